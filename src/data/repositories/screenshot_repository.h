@@ -1,0 +1,127 @@
+#pragma once
+
+#include "data/db/sql_statement.h"
+#include "data/models/library_filter.h"
+#include "data/models/screenshot.h"
+#include "data/models/screenshot_records.h"
+#include "data/repositories/change_notifier.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <iterator>
+#include <optional>
+
+class AppDatabase;
+
+// Lazy sequence of stored embeddings. The query runs when iteration begins (begin()), and each
+// step reads one row straight from the statement: no list of rows is ever built. Single pass;
+// calling begin() again restarts the query. The range must outlive its iterators, and a row's
+// embedding view is valid only until the next step. Iterating throws DatabaseError on failure.
+//
+//     for (const EmbeddingRow& row : repository.allEmbeddings()) { index.add(row.id,
+//     row.embedding); }
+class EmbeddingRows {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = EmbeddingRow;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const EmbeddingRow*;
+        using reference = const EmbeddingRow&;
+
+        iterator() = default;
+        reference operator*() const { return m_row; }
+        pointer operator->() const { return &m_row; }
+        iterator& operator++();
+        void operator++(int) { ++*this; }
+        bool operator==(const iterator& other) const { return m_statement == other.m_statement; }
+
+    private:
+        friend class EmbeddingRows;
+        explicit iterator(SqlStatement* statement);
+        void read();
+
+        SqlStatement* m_statement = nullptr;
+        EmbeddingRow m_row;
+    };
+
+    explicit EmbeddingRows(const AppDatabase& db);
+
+    iterator begin();
+    iterator end() { return iterator(); }
+
+private:
+    const AppDatabase* m_db;
+    std::optional<SqlStatement> m_statement;
+};
+
+// The only writer of `screenshots`: records discovered files and indexing results, serves library
+// pages and counts, keyword search and the bulk reads of the vector index and dimension backfill.
+// Every failing statement throws DatabaseError (keywordSearch excepted, see there). Writes marked
+// "notifies" raise one `changed()` after returning.
+class ScreenshotRepository : public ChangeNotifier {
+    Q_OBJECT
+
+public:
+    static constexpr int missingDimensionsLimit = 60;
+    static constexpr int keywordSearchLimit = 400;
+
+    explicit ScreenshotRepository(AppDatabase& db, QObject* parent = nullptr);
+
+    // Source of "now" for indexed_at; defaults to the current time.
+    void setClock(std::function<QDateTime()> clock);
+
+    // --- Writes ---
+
+    // Inserts a pending row for a new path, or refreshes name, folder and capture time of a known
+    // one (back to pending only when the size changed; indexed content is kept). Returns the row's
+    // id. Notifies.
+    qint64 upsertDiscovered(const QString& fileName, qint64 fileSize, const QString& folder,
+                            const QString& path, const QDateTime& takenAt);
+    // Silent: no notification.
+    void markProcessing(qint64 id);
+    // Notifies.
+    void markFailed(qint64 id);
+    // Stores the result, status 'done' and indexed_at = now. Notifies.
+    void saveIndexResult(const IndexResult& result);
+    // Notifies.
+    void setFavorite(qint64 id, bool favorite);
+    // Deletes every path with one prepared statement; notifies once. An empty list does nothing.
+    void prune(const QStringList& paths);
+    // Notifies, also when no row matched.
+    void deleteByPath(const QString& path);
+    // Updates every row with one prepared statement; notifies once. An empty list does nothing.
+    void setDimensionsBatch(const QList<DimensionsUpdate>& rows);
+
+    // --- Reads (never notify) ---
+
+    std::optional<Screenshot> byId(qint64 id) const;
+    // Exact, case-sensitive path.
+    std::optional<Screenshot> byPath(const QString& path) const;
+    // In input order; missing ids are skipped, repeated ids repeat.
+    QList<Screenshot> byIds(const QList<qint64>& ids) const;
+    // Newest capture first.
+    QList<Screenshot> page(int limit, int offset, const LibraryFilter& filter = {}) const;
+    // The number of rows page() yields over all offsets for the same filter.
+    qint64 count(const LibraryFilter& filter = {}) const;
+    // Non-empty categories, largest count first.
+    QList<CategoryCount> categories() const;
+    // Every row by path.
+    QHash<QString, ManifestEntry> pathManifest() const;
+    // At most 60 'done' rows with a zero width or height.
+    QList<ScreenshotPath> rowsMissingDimensions() const;
+    // Every stored embedding, lazily (see EmbeddingRows).
+    EmbeddingRows allEmbeddings() const;
+    // `query` is an FTS5 match expression. Best first, at most 400. An empty query, or one FTS5
+    // rejects, gives no hits; other failures (a closed database, …) throw DatabaseError.
+    QList<KeywordHit> keywordSearch(const QString& query) const;
+
+private:
+    AppDatabase& m_db;
+    std::function<QDateTime()> m_clock;
+};
