@@ -1,0 +1,9 @@
+#pragma once
+
+#include "services/ocr/ocr_service.h"
+
+// Recognition switched off: every image has no text.
+class NullOcrService final : public OcrService {
+public:
+    QCoro::Task<QString> recognize(QString imagePath) override { co_return QString(); }
+};
