@@ -1,0 +1,70 @@
+#pragma once
+
+#include "services/search/embedding_service.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+
+#include <cstdint>
+#include <vector>
+
+class ScreenshotRepository;
+
+// One hit of a similarity search: the screenshot and the dot product with the query.
+struct VectorHit {
+    qint64 id = 0;
+    double score = 0.0;
+    bool operator==(const VectorHit&) const = default;
+};
+
+// In-memory map from screenshot id to embedding, in insertion order, scanned linearly by topK.
+// Vectors live in one contiguous slot array (blocks of 32 slots, element-major inside a block) so
+// that the scan is a single pass over memory with every score summed in double precision in
+// element order. Removal leaves a hole that is skipped and later compacted, keeping the order of
+// the remaining entries. Elements past the 256th are not kept (shorter vectors are zero-padded,
+// which gives the dot product over the shorter length).
+class VectorIndex {
+public:
+    static constexpr int maxHits = 250;
+
+    VectorIndex() = default;
+
+    // Sets or replaces the vector of `id`; a replaced entry keeps its place in the order.
+    void put(qint64 id, const Embedding& vector);
+    // Drops the vector of `id`, if any.
+    void remove(qint64 id);
+    // Empties the index, then puts one vector per stored embedding, in the order of the query.
+    // Store failures propagate as DatabaseError (the index is then partly filled).
+    void load(const ScreenshotRepository& repository);
+    // Any range of rows with `id` and a byte view `embedding` (byte count / 4 floats, LE).
+    template <typename Rows> void loadRows(Rows&& rows) {
+        clear();
+        for (const auto& row : rows) {
+            putBytes(row.id, QByteArrayView(row.embedding));
+        }
+    }
+    void clear();
+
+    // At most 250 hits, best first; equal scores keep the index order.
+    QList<VectorHit> topK(const Embedding& query) const;
+
+    qsizetype size() const { return m_slotOf.size(); }
+    bool contains(qint64 id) const { return m_slotOf.contains(id); }
+    // The stored vector of `id` (256 elements), or an empty list.
+    Embedding vector(qint64 id) const;
+
+    static constexpr int blockSlots = 32;
+
+private:
+    void putBytes(qint64 id, QByteArrayView bytes);
+    int slotFor(qint64 id);
+    float* element(int slot, int index);
+    void compact();
+
+    std::vector<float> m_data;        // blocks of blockSlots × 256 floats, element-major
+    std::vector<qint64> m_slotIds;    // id of each used slot, in insertion order
+    std::vector<std::uint8_t> m_live; // 0 for a removed slot
+    QHash<qint64, int> m_slotOf;
+    int m_holes = 0;
+};
