@@ -1,0 +1,355 @@
+#include "data/repositories/screenshot_repository.h"
+
+#include "data/db/app_database.h"
+#include "data/db/database_error.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString encodeList(const QStringList& values) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
+}
+
+// Conditions, join and parameters shared by page() and count().
+struct FilterSql {
+    explicit FilterSql(const LibraryFilter& filter) {
+        if (filter.favoritesOnly) {
+            conditions << QStringLiteral("s.is_favorite = 1");
+        }
+        if (filter.category) {
+            conditions << QStringLiteral("LOWER(s.category) = ?");
+            textParameter = filter.category->toLower();
+        }
+        if (filter.collectionId) {
+            conditions << QStringLiteral("ci.collection_id = ?");
+            collectionId = filter.collectionId;
+            join = QStringLiteral("JOIN collection_items ci ON ci.screenshot_id = s.id");
+        }
+    }
+
+    QString where() const {
+        return conditions.isEmpty()
+                   ? QString()
+                   : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    }
+
+    // Binds the condition parameters from 1; returns the next free index.
+    int bind(SqlStatement& statement) const {
+        int index = 1;
+        if (textParameter) {
+            statement.bind(index++, *textParameter);
+        }
+        if (collectionId) {
+            statement.bind(index++, *collectionId);
+        }
+        return index;
+    }
+
+    QStringList conditions;
+    QString join;
+    std::optional<QString> textParameter;
+    std::optional<qint64> collectionId;
+};
+
+std::optional<Screenshot> single(SqlStatement& statement) {
+    if (!statement.next()) {
+        return std::nullopt;
+    }
+    return Screenshot::fromRow(statement);
+}
+
+QList<Screenshot> all(SqlStatement& statement) {
+    QList<Screenshot> rows;
+    while (statement.next()) {
+        rows.append(Screenshot::fromRow(statement));
+    }
+    return rows;
+}
+
+} // namespace
+
+// --- EmbeddingRows ---
+
+EmbeddingRows::EmbeddingRows(const AppDatabase& db)
+    : m_db(&db) {}
+
+EmbeddingRows::iterator EmbeddingRows::begin() {
+    m_statement.reset();
+    m_statement.emplace(m_db->prepare(
+        QStringLiteral("SELECT id, embedding FROM screenshots WHERE embedding IS NOT NULL")));
+    return iterator(&*m_statement);
+}
+
+EmbeddingRows::iterator::iterator(SqlStatement* statement)
+    : m_statement(statement) {
+    read();
+}
+
+EmbeddingRows::iterator& EmbeddingRows::iterator::operator++() {
+    read();
+    return *this;
+}
+
+void EmbeddingRows::iterator::read() {
+    if (!m_statement->next()) {
+        m_statement = nullptr;
+        m_row = EmbeddingRow();
+        return;
+    }
+    int size = 0;
+    const void* data = m_statement->blobData("embedding", &size);
+    m_row.embedding = QByteArrayView(static_cast<const char*>(data), data ? size : 0);
+    m_row.id = m_statement->int64("id");
+}
+
+// --- ScreenshotRepository ---
+
+ScreenshotRepository::ScreenshotRepository(AppDatabase& db, QObject* parent)
+    : ChangeNotifier(parent)
+    , m_db(db)
+    , m_clock([] { return QDateTime::currentDateTime(); }) {}
+
+void ScreenshotRepository::setClock(std::function<QDateTime()> clock) {
+    m_clock = std::move(clock);
+}
+
+qint64 ScreenshotRepository::upsertDiscovered(const QString& fileName, qint64 fileSize,
+                                              const QString& folder, const QString& path,
+                                              const QDateTime& takenAt) {
+    // SQLite evaluates every SET expression against the old row, so the status compares the
+    // stored size before file_size takes the new one.
+    m_db
+        .prepare(QStringLiteral(
+            "INSERT INTO screenshots (path, file_name, folder, file_size, taken_at, status) "
+            "VALUES (?, ?, ?, ?, ?, 'pending') "
+            "ON CONFLICT(path) DO UPDATE SET "
+            "file_name = excluded.file_name, "
+            "folder = excluded.folder, "
+            "taken_at = excluded.taken_at, "
+            "status = CASE WHEN screenshots.file_size = excluded.file_size "
+            "THEN screenshots.status ELSE 'pending' END, "
+            "file_size = excluded.file_size"))
+        .bindAll(path, fileName, folder, fileSize, takenAt.toMSecsSinceEpoch())
+        .execute();
+    SqlStatement select = m_db.prepare(QStringLiteral("SELECT id FROM screenshots WHERE path = ?"));
+    select.bind(1, path);
+    if (!select.next()) {
+        throw DatabaseError(QStringLiteral("the row of %1 vanished after its upsert").arg(path));
+    }
+    const qint64 id = select.int64("id");
+    _notify();
+    return id;
+}
+
+void ScreenshotRepository::markProcessing(qint64 id) {
+    m_db.prepare(QStringLiteral("UPDATE screenshots SET status = 'processing' WHERE id = ?"))
+        .bind(1, id)
+        .execute();
+}
+
+void ScreenshotRepository::markFailed(qint64 id) {
+    m_db.prepare(QStringLiteral("UPDATE screenshots SET status = 'failed' WHERE id = ?"))
+        .bind(1, id)
+        .execute();
+    _notify();
+}
+
+void ScreenshotRepository::saveIndexResult(const IndexResult& r) {
+    SqlStatement statement = m_db.prepare(QStringLiteral(
+        "UPDATE screenshots SET content_hash = ?, ocr_text = ?, title = ?, summary = ?, tags = ?, "
+        "category = ?, source_app = ?, visual_hints = ?, search_memory = ?, description = ?, "
+        "embedding = ?, width = ?, height = ?, status = 'done', indexed_at = ? WHERE id = ?"));
+    statement.bindAll(r.contentHash, r.ocrText, r.title, r.summary, encodeList(r.tags), r.category,
+                      r.sourceApp, encodeList(r.visualHints), r.searchMemory, r.description);
+    if (r.embedding.isEmpty()) {
+        statement.bind(11, nullptr);
+    } else {
+        statement.bindBlob(11, r.embedding);
+    }
+    statement.bind(12, r.width)
+        .bind(13, r.height)
+        .bind(14, m_clock().toMSecsSinceEpoch())
+        .bind(15, r.id)
+        .execute();
+    _notify();
+}
+
+void ScreenshotRepository::setFavorite(qint64 id, bool favorite) {
+    m_db.prepare(QStringLiteral("UPDATE screenshots SET is_favorite = ? WHERE id = ?"))
+        .bindAll(qint64(favorite ? 1 : 0), id)
+        .execute();
+    _notify();
+}
+
+void ScreenshotRepository::prune(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    SqlStatement statement = m_db.prepare(QStringLiteral("DELETE FROM screenshots WHERE path = ?"));
+    for (const QString& path : paths) {
+        statement.bind(1, path).execute();
+        statement.reset();
+    }
+    _notify();
+}
+
+void ScreenshotRepository::deleteByPath(const QString& path) {
+    m_db.prepare(QStringLiteral("DELETE FROM screenshots WHERE path = ?")).bind(1, path).execute();
+    _notify();
+}
+
+void ScreenshotRepository::setDimensionsBatch(const QList<DimensionsUpdate>& rows) {
+    if (rows.isEmpty()) {
+        return;
+    }
+    SqlStatement statement =
+        m_db.prepare(QStringLiteral("UPDATE screenshots SET width = ?, height = ? WHERE id = ?"));
+    for (const DimensionsUpdate& row : rows) {
+        statement.bindAll(row.width, row.height, row.id).execute();
+        statement.reset();
+    }
+    _notify();
+}
+
+std::optional<Screenshot> ScreenshotRepository::byId(qint64 id) const {
+    SqlStatement statement = m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE id = ?"));
+    statement.bind(1, id);
+    return single(statement);
+}
+
+std::optional<Screenshot> ScreenshotRepository::byPath(const QString& path) const {
+    SqlStatement statement =
+        m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE path = ?"));
+    statement.bind(1, path);
+    return single(statement);
+}
+
+QList<Screenshot> ScreenshotRepository::byIds(const QList<qint64>& ids) const {
+    if (ids.isEmpty()) {
+        return {};
+    }
+    QStringList markers;
+    markers.reserve(ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        markers << QStringLiteral("?");
+    }
+    SqlStatement statement =
+        m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE id IN (") +
+                     markers.join(QLatin1Char(',')) + QLatin1Char(')'));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        statement.bind(int(i + 1), ids[i]);
+    }
+    QHash<qint64, Screenshot> found;
+    found.reserve(ids.size());
+    while (statement.next()) {
+        Screenshot row = Screenshot::fromRow(statement);
+        found.insert(row.id(), std::move(row));
+    }
+    QList<Screenshot> ordered;
+    ordered.reserve(ids.size());
+    for (qint64 id : ids) {
+        const auto it = found.constFind(id);
+        if (it != found.cend()) {
+            ordered.append(it.value());
+        }
+    }
+    return ordered;
+}
+
+QList<Screenshot> ScreenshotRepository::page(int limit, int offset,
+                                             const LibraryFilter& filter) const {
+    const FilterSql sql(filter);
+    // The id breaks ties between equal capture times so that consecutive pages never repeat or
+    // skip a row.
+    SqlStatement statement = m_db.prepare(QStringLiteral("SELECT s.* FROM screenshots s ") +
+                                          sql.join + QLatin1Char(' ') + sql.where() +
+                                          QStringLiteral(" ORDER BY s.taken_at DESC, s.id DESC "
+                                                         "LIMIT ? OFFSET ?"));
+    const int next = sql.bind(statement);
+    statement.bind(next, qint64(limit)).bind(next + 1, qint64(offset));
+    return all(statement);
+}
+
+qint64 ScreenshotRepository::count(const LibraryFilter& filter) const {
+    const FilterSql sql(filter);
+    QString text;
+    if (sql.conditions.isEmpty()) {
+        text = QStringLiteral("SELECT COUNT(*) c FROM screenshots");
+    } else if (filter.favoritesOnly && sql.conditions.size() == 1) {
+        text = QStringLiteral("SELECT COUNT(*) c FROM screenshots WHERE is_favorite = 1");
+    } else {
+        text = QStringLiteral("SELECT COUNT(*) c FROM screenshots s ") + sql.join +
+               QLatin1Char(' ') + sql.where();
+    }
+    SqlStatement statement = m_db.prepare(text);
+    sql.bind(statement);
+    return statement.next() ? statement.int64("c") : 0;
+}
+
+QList<CategoryCount> ScreenshotRepository::categories() const {
+    SqlStatement statement = m_db.prepare(
+        QStringLiteral("SELECT category, COUNT(*) c FROM screenshots WHERE category != '' "
+                       "GROUP BY category ORDER BY c DESC"));
+    QList<CategoryCount> counts;
+    while (statement.next()) {
+        counts.append({statement.text("category"), statement.int64("c")});
+    }
+    return counts;
+}
+
+QHash<QString, ManifestEntry> ScreenshotRepository::pathManifest() const {
+    SqlStatement statement =
+        m_db.prepare(QStringLiteral("SELECT path, file_size, taken_at, status FROM screenshots"));
+    QHash<QString, ManifestEntry> manifest;
+    while (statement.next()) {
+        manifest.insert(
+            statement.text("path"),
+            {statement.int64("file_size"), statement.text("status"), statement.int64("taken_at")});
+    }
+    return manifest;
+}
+
+QList<ScreenshotPath> ScreenshotRepository::rowsMissingDimensions() const {
+    SqlStatement statement =
+        m_db.prepare(QStringLiteral("SELECT id, path FROM screenshots WHERE status = 'done' "
+                                    "AND (width = 0 OR height = 0) LIMIT ?"));
+    statement.bind(1, missingDimensionsLimit);
+    QList<ScreenshotPath> rows;
+    while (statement.next()) {
+        rows.append({statement.int64("id"), statement.text("path")});
+    }
+    return rows;
+}
+
+EmbeddingRows ScreenshotRepository::allEmbeddings() const {
+    return EmbeddingRows(m_db);
+}
+
+QList<KeywordHit> ScreenshotRepository::keywordSearch(const QString& query) const {
+    if (query.isEmpty()) {
+        return {};
+    }
+    SqlStatement statement = m_db.prepare(QStringLiteral(
+        "SELECT rowid AS id, bm25(screenshots_fts, 8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0) "
+        "AS rank FROM screenshots_fts WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
+    statement.bindAll(query, keywordSearchLimit);
+    QList<KeywordHit> hits;
+    try {
+        while (statement.next()) {
+            hits.append({statement.int64("id"), -statement.real("rank")});
+        }
+    } catch (const DatabaseError& error) {
+        // A match expression FTS5 cannot parse fails the step with a plain SQLITE_ERROR; that
+        // means "no hits". Anything else (I/O, corruption, a closed connection) is a real failure.
+        if ((error.code() & 0xff) != SQLITE_ERROR) {
+            throw;
+        }
+        return {};
+    }
+    return hits;
+}
