@@ -1,0 +1,226 @@
+#include "services/search/vector_index.h"
+
+#include "data/repositories/screenshot_repository.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int dims = EmbeddingService::dimensions;
+constexpr int lanes = VectorIndex::blockSlots;
+constexpr std::size_t blockFloats = std::size_t(dims) * lanes;
+
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define LORIMEK_SCORE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define LORIMEK_SCORE_CLONES
+#endif
+
+using Float4 = float __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
+
+// The dot products of the 32 slots of one block with the query. Each lane sums its slot's
+// products in element order in double precision, so a score does not depend on how it is
+// vectorised; float × float is exact in double, so a fused multiply-add rounds the same way.
+LORIMEK_SCORE_CLONES
+void scoreBlock(const float* block, const double* query, double* scores) {
+    constexpr int groups = lanes / 4;
+    Double4 acc[groups] = {};
+    for (int j = 0; j < dims; ++j) {
+        const double q = query[j];
+        const Double4 qv = {q, q, q, q};
+        const float* row = block + std::size_t(j) * lanes;
+        for (int g = 0; g < groups; ++g) {
+            Float4 f;
+            std::memcpy(&f, row + g * 4, sizeof f);
+            acc[g] += __builtin_convertvector(f, Double4) * qv;
+        }
+    }
+    for (int g = 0; g < groups; ++g) {
+        std::memcpy(scores + g * 4, &acc[g], sizeof acc[g]);
+    }
+}
+
+// The result list of topK: the first 250 hits are gathered as they come and sorted once; after
+// that a hit must beat the last one and goes after every hit with an equal score.
+class TopList {
+public:
+    TopList() { m_hits.reserve(VectorIndex::maxHits); }
+
+    void offer(qint64 id, double score) {
+        if (m_hits.size() < VectorIndex::maxHits) {
+            m_hits.append({id, score});
+            if (m_hits.size() == VectorIndex::maxHits) {
+                sortHits();
+                m_cutoff = m_hits.constLast().score;
+            }
+            return;
+        }
+        if (!(score > m_cutoff)) {
+            return;
+        }
+        m_hits.removeLast();
+        const auto at =
+            std::upper_bound(m_hits.begin(), m_hits.end(), score,
+                             [](double s, const VectorHit& hit) { return s > hit.score; });
+        m_hits.insert(at, VectorHit{id, score});
+        m_cutoff = m_hits.constLast().score;
+    }
+
+    QList<VectorHit> take() {
+        if (m_hits.size() < VectorIndex::maxHits) {
+            sortHits();
+        }
+        return std::move(m_hits);
+    }
+
+private:
+    void sortHits() {
+        std::stable_sort(m_hits.begin(), m_hits.end(),
+                         [](const VectorHit& a, const VectorHit& b) { return a.score > b.score; });
+    }
+
+    QList<VectorHit> m_hits;
+    double m_cutoff = -2.0;
+};
+
+} // namespace
+
+float* VectorIndex::element(int slot, int index) {
+    return m_data.data() + std::size_t(slot / lanes) * blockFloats + std::size_t(index) * lanes +
+           std::size_t(slot % lanes);
+}
+
+int VectorIndex::slotFor(qint64 id) {
+    const auto it = m_slotOf.constFind(id);
+    if (it != m_slotOf.cend()) {
+        return it.value();
+    }
+    const int slot = int(m_slotIds.size());
+    if (slot % lanes == 0) {
+        m_data.resize(m_data.size() + blockFloats, 0.0f);
+    }
+    m_slotIds.push_back(id);
+    m_live.push_back(1);
+    m_slotOf.insert(id, slot);
+    return slot;
+}
+
+void VectorIndex::put(qint64 id, const Embedding& vector) {
+    const int slot = slotFor(id);
+    const qsizetype count = std::min<qsizetype>(vector.size(), dims);
+    for (int j = 0; j < dims; ++j) {
+        *element(slot, j) = j < count ? vector[j] : 0.0f;
+    }
+}
+
+void VectorIndex::putBytes(qint64 id, QByteArrayView bytes) {
+    const int slot = slotFor(id);
+    const qsizetype count = std::min<qsizetype>(bytes.size() / qsizetype(sizeof(float)), dims);
+    for (int j = 0; j < dims; ++j) {
+        *element(slot, j) =
+            j < count ? qFromLittleEndian<float>(bytes.data() + j * qsizetype(sizeof(float)))
+                      : 0.0f;
+    }
+}
+
+void VectorIndex::remove(qint64 id) {
+    const auto it = m_slotOf.constFind(id);
+    if (it == m_slotOf.cend()) {
+        return;
+    }
+    m_live[std::size_t(it.value())] = 0;
+    m_slotOf.erase(it);
+    ++m_holes;
+    // Holes cost a little scan time each; compacting costs one copy of the live vectors.
+    if (m_holes >= lanes && m_holes * 4 >= int(m_slotIds.size())) {
+        compact();
+    }
+}
+
+void VectorIndex::compact() {
+    int target = 0;
+    const int slotCount = int(m_slotIds.size());
+    for (int slot = 0; slot < slotCount; ++slot) {
+        if (!m_live[std::size_t(slot)]) {
+            continue;
+        }
+        if (target != slot) {
+            for (int j = 0; j < dims; ++j) {
+                *element(target, j) = *element(slot, j);
+            }
+            m_slotIds[std::size_t(target)] = m_slotIds[std::size_t(slot)];
+            m_live[std::size_t(target)] = 1;
+            m_slotOf[m_slotIds[std::size_t(target)]] = target;
+        }
+        ++target;
+    }
+    m_slotIds.resize(std::size_t(target));
+    m_live.resize(std::size_t(target));
+    const std::size_t blocks = (std::size_t(target) + lanes - 1) / lanes;
+    m_data.resize(blocks * blockFloats);
+    // Unused lanes of the last block stay zero.
+    for (int slot = target; slot < int(blocks) * lanes; ++slot) {
+        for (int j = 0; j < dims; ++j) {
+            *element(slot, j) = 0.0f;
+        }
+    }
+    m_holes = 0;
+}
+
+void VectorIndex::clear() {
+    m_data.clear();
+    m_slotIds.clear();
+    m_live.clear();
+    m_slotOf.clear();
+    m_holes = 0;
+}
+
+void VectorIndex::load(const ScreenshotRepository& repository) {
+    loadRows(repository.allEmbeddings());
+}
+
+Embedding VectorIndex::vector(qint64 id) const {
+    const auto it = m_slotOf.constFind(id);
+    if (it == m_slotOf.cend()) {
+        return {};
+    }
+    const int slot = it.value();
+    Embedding result(dims);
+    const float* base = m_data.data() + std::size_t(slot / lanes) * blockFloats + slot % lanes;
+    for (int j = 0; j < dims; ++j) {
+        result[j] = base[std::size_t(j) * lanes];
+    }
+    return result;
+}
+
+QList<VectorHit> VectorIndex::topK(const Embedding& query) const {
+    if (m_slotOf.isEmpty()) {
+        return {};
+    }
+    // Zero past the query's end: the dot product runs over the shorter length.
+    alignas(64) std::array<double, dims> q{};
+    const qsizetype count = std::min<qsizetype>(query.size(), dims);
+    for (qsizetype j = 0; j < count; ++j) {
+        q[std::size_t(j)] = double(query[j]);
+    }
+
+    TopList top;
+    alignas(64) std::array<double, lanes> scores;
+    const int slotCount = int(m_slotIds.size());
+    for (int first = 0; first < slotCount; first += lanes) {
+        scoreBlock(m_data.data() + std::size_t(first / lanes) * blockFloats, q.data(),
+                   scores.data());
+        const int end = std::min(first + lanes, slotCount);
+        for (int slot = first; slot < end; ++slot) {
+            if (m_live[std::size_t(slot)]) {
+                top.offer(m_slotIds[std::size_t(slot)], scores[std::size_t(slot - first)]);
+            }
+        }
+    }
+    return top.take();
+}
