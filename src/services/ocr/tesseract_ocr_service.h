@@ -3,12 +3,12 @@
 #include "services/ocr/ocr_service.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QProcess>
 #include <QString>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // Recognition with Tesseract in the helper process lorimek-ocr, started on first use and kept
 // running with the model loaded. One image at a time; callers queue. A request that passes the
@@ -33,12 +33,16 @@ public:
     qint64 helperProcessId() const;
 
 signals:
-    void _progress(QPrivateSignal);
-    void _released(QPrivateSignal);
+    // Internal: the helper wrote output or changed state; the service became free.
+    void _progress();
+    void _released();
 
 private:
-    bool _ensureHelper();
+    QCoro::Task<QString> _recognizeNow(QString imagePath);
+    QCoro::Task<bool> _ensureHelper();
     void _discardHelper();
+    // Takes one complete answer off the buffer; `broken` when the bytes make no sense.
+    std::optional<QByteArray> _takeAnswer(bool& broken);
 
     QString m_helperPath;
     std::chrono::milliseconds m_timeout;

@@ -1,0 +1,140 @@
+// lorimek-ocr: reads the text in images with Tesseract, the English model loaded once.
+//
+// Served over standard input and output, one request at a time. Each message, in both
+// directions, is a decimal byte count, a line feed, and that many bytes of UTF-8:
+//   request:  the image path
+//   answer:   the recognised text (empty when the image has no text or cannot be read)
+// The helper ends when its input ends or a request is malformed.
+//
+// `lorimek-ocr [--steps LIST] IMAGE...` prints the text of each image instead.
+#include "screen_text_preparation.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QStringList>
+
+#include <tesseract/baseapi.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMaxPixels = 100'000'000;
+constexpr qint64 kMaxPathBytes = 64 * 1024;
+
+class Recognizer {
+public:
+    bool init() {
+        if (m_api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+            return false;
+        m_api.SetVariable("debug_file", "/dev/null");
+        return true;
+    }
+
+    QByteArray recognize(const QString& path, const PreparationSteps& steps) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        // A small file can declare a huge canvas: refuse it before decoding.
+        if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels)
+            return {};
+        const QImage image = reader.read();
+        if (image.isNull() || qint64(image.width()) * image.height() > kMaxPixels)
+            return {};
+        const QImage prepared = prepareScreenText(image, steps);
+        const int bytesPerPixel = prepared.format() == QImage::Format_Grayscale8 ? 1 : 4;
+        m_api.SetPageSegMode(tesseract::PageSegMode(steps.pageSegmentationMode));
+        m_api.SetImage(prepared.constBits(), prepared.width(), prepared.height(), bytesPerPixel,
+                       int(prepared.bytesPerLine()));
+        std::unique_ptr<char[]> text(m_api.GetUTF8Text());
+        m_api.Clear();
+        return text ? QByteArray(text.get()) : QByteArray();
+    }
+
+private:
+    tesseract::TessBaseAPI m_api;
+};
+
+std::optional<QByteArray> readMessage(FILE* in) {
+    qint64 length = 0;
+    int digits = 0;
+    for (;;) {
+        const int c = std::fgetc(in);
+        if (c == '\n' && digits > 0)
+            break;
+        if (c < '0' || c > '9' || ++digits > 10)
+            return std::nullopt;
+        length = length * 10 + (c - '0');
+    }
+    if (length > kMaxPathBytes)
+        return std::nullopt;
+    QByteArray body(length, Qt::Uninitialized);
+    if (length > 0 && std::fread(body.data(), 1, size_t(length), in) != size_t(length))
+        return std::nullopt;
+    return body;
+}
+
+bool writeMessage(FILE* out, const QByteArray& body) {
+    const QByteArray header = QByteArray::number(body.size()) + '\n';
+    return std::fwrite(header.constData(), 1, size_t(header.size()), out) ==
+               size_t(header.size()) &&
+           std::fwrite(body.constData(), 1, size_t(body.size()), out) == size_t(body.size()) &&
+           std::fflush(out) == 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Keep answers on a private copy of standard output, so that anything a library prints
+    // cannot corrupt them.
+    const int answerFd = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    FILE* answers = answerFd >= 0 ? ::fdopen(answerFd, "wb") : nullptr;
+    if (!answers)
+        return 1;
+
+    QCoreApplication app(argc, argv); // image format plugins are found through it
+    QImageReader::setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 16);
+
+    PreparationSteps steps;
+    QStringList images;
+    const QStringList arguments = app.arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--steps" && i + 1 < arguments.size()) {
+            if (!parsePreparationSteps(arguments[++i], steps)) {
+                std::fprintf(stderr, "lorimek-ocr: unknown preparation step\n");
+                return 2;
+            }
+        } else {
+            images.append(arguments[i]);
+        }
+    }
+
+    Recognizer recognizer;
+    if (!recognizer.init()) {
+        std::fprintf(stderr, "lorimek-ocr: the English model could not be loaded\n");
+        return 1;
+    }
+
+    if (!images.isEmpty()) {
+        for (const QString& image : images) {
+            const QByteArray text = recognizer.recognize(image, steps);
+            std::fwrite(text.constData(), 1, size_t(text.size()), answers);
+        }
+        std::fflush(answers);
+        return 0;
+    }
+
+    while (const std::optional<QByteArray> request = readMessage(stdin)) {
+        const QString path = QString::fromUtf8(*request);
+        if (!writeMessage(answers, recognizer.recognize(path, steps)))
+            return 1;
+    }
+    return 0;
+}

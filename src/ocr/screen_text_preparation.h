@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+
+// How an image is prepared before Tesseract sees it. Screens differ from scanned pages: small
+// anti-aliased text, coloured backgrounds, light text on dark themes, text scattered in panels.
+struct PreparationSteps {
+    bool greyScale = true;         // colour confuses the binarisation of anti-aliased text
+    bool invertDark = true;        // the model is trained on dark text on a light page
+    bool upscaleSmall = true;      // tiny snips: double them, which costs little at their size
+    bool upscaleAlways = false;    // double every image (more accurate, much slower)
+    int pageSegmentationMode = 11; // sparse text: panels, menus and labels rather than a page
+};
+
+// Parses a comma-separated list such as "grey,invert,psm11" (the steps named are switched on,
+// all others off); returns false on an unknown word.
+bool parsePreparationSteps(const QString& text, PreparationSteps& steps);
+
+// The image Tesseract is given: 8-bit grey (or RGB32 when grey scale is off).
+QImage prepareScreenText(const QImage& image, const PreparationSteps& steps);
