@@ -38,6 +38,8 @@ public:
 
     // Scripted answers; an empty `error` means success.
     QString error;
+    // Whether a scripted error counts as the backend's own refusal (see lastFailureWasRejection).
+    bool errorIsRejection = true;
     std::optional<AuthSession> sessionToGrant;
     std::optional<QJsonObject> rowToReturn;
     QJsonValue functionAnswer;

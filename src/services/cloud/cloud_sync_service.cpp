@@ -1,0 +1,152 @@
+#include "services/cloud/cloud_sync_service.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QJsonArray>
+
+CloudSyncService::CloudSyncService(BackendClient* client, QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_urlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+
+std::optional<QString> CloudSyncService::failureText(const QString& prefix,
+                                                     const QString& error) const {
+    // The backend's own refusal ("Invalid login credentials") is shown as it is; anything that
+    // went wrong on the way is named as a failure of the operation.
+    if (m_client && m_client->lastFailureWasRejection()) {
+        return error;
+    }
+    return prefix + error;
+}
+
+QCoro::Task<std::optional<QString>> CloudSyncService::signIn(QString email, QString password) {
+    QPointer<BackendClient> client = m_client;
+    if (!client) {
+        co_return notConfiguredMessage;
+    }
+    const Result<AuthSession> result = co_await client->signInWithPassword(email, password);
+    if (result.ok()) {
+        co_return std::nullopt;
+    }
+    co_return failureText(QStringLiteral("Sign-in failed: "), result.error());
+}
+
+QCoro::Task<std::optional<QString>> CloudSyncService::signUp(QString email, QString password,
+                                                             QString name) {
+    QPointer<BackendClient> client = m_client;
+    if (!client) {
+        co_return notConfiguredMessage;
+    }
+    QJsonObject metadata;
+    const QString trimmedName = name.trimmed();
+    if (!trimmedName.isEmpty()) {
+        metadata.insert(QStringLiteral("full_name"), trimmedName);
+    }
+    const Result<std::optional<AuthSession>> result =
+        co_await client->signUp(email, password, metadata);
+    if (result.ok()) {
+        co_return std::nullopt;
+    }
+    co_return failureText(QStringLiteral("Sign-up failed: "), result.error());
+}
+
+QCoro::Task<std::optional<QString>> CloudSyncService::signInWithGoogle() {
+    QPointer<BackendClient> client = m_client;
+    if (!client) {
+        co_return notConfiguredMessage;
+    }
+    const Result<QUrl> address =
+        co_await client->oauthSignInUrl(QStringLiteral("google"), QUrl(googleRedirectAddress));
+    if (!address.ok()) {
+        co_return failureText(QStringLiteral("Google sign-in failed: "), address.error());
+    }
+    if (!m_urlOpener || !m_urlOpener(address.value())) {
+        co_return QStringLiteral("Google sign-in failed: the browser could not be opened.");
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> CloudSyncService::signOut() {
+    QPointer<BackendClient> client = m_client;
+    if (!client) {
+        co_return;
+    }
+    co_await client->signOut();
+}
+
+bool CloudSyncService::isSignedIn() const {
+    return m_client && m_client->currentSession().has_value();
+}
+
+std::optional<AuthUser> CloudSyncService::currentUser() const {
+    if (!m_client) {
+        return std::nullopt;
+    }
+    return m_client->currentUser();
+}
+
+void CloudSyncService::applySettings(const AppSettings& settings) {
+    m_syncEnabled = settings.cloudSyncEnabled();
+    m_imageUploadEnabled = settings.syncImagesToCloud();
+}
+
+QJsonObject CloudSyncService::screenshotRow(const QString& userId, const Screenshot& screenshot,
+                                            const Embedding& embedding) {
+    QJsonArray numbers;
+    for (const float value : embedding) {
+        numbers.append(double(value));
+    }
+    return QJsonObject{
+        {QStringLiteral("user_id"), userId},
+        {QStringLiteral("device_path"), screenshot.path()},
+        {QStringLiteral("file_name"), screenshot.fileName()},
+        {QStringLiteral("taken_at"), screenshot.takenAt().toUTC().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("title"), screenshot.title()},
+        {QStringLiteral("summary"), screenshot.summary()},
+        {QStringLiteral("tags"), QJsonArray::fromStringList(screenshot.tags())},
+        {QStringLiteral("category"), screenshot.category()},
+        {QStringLiteral("ocr_text"), screenshot.ocrText()},
+        {QStringLiteral("is_favorite"), screenshot.isFavorite()},
+        {QStringLiteral("embedding"), numbers},
+    };
+}
+
+QString CloudSyncService::storageObjectPath(const QString& userId, const Screenshot& screenshot) {
+    const QString suffix = QFileInfo(screenshot.path()).suffix();
+    return userId + u'/' + QString::number(screenshot.id()) +
+           (suffix.isEmpty() ? QString() : u'.' + suffix);
+}
+
+QCoro::Task<> CloudSyncService::pushScreenshot(Screenshot screenshot, Embedding embedding) {
+    QPointer<BackendClient> client = m_client;
+    if (!client || !m_syncEnabled) {
+        co_return;
+    }
+    const std::optional<AuthUser> user = client->currentUser();
+    if (!user) {
+        co_return;
+    }
+    const Status upserted = co_await client->upsert(
+        screenshotsTable, screenshotRow(user->id, screenshot, embedding), conflictColumns);
+    if (!upserted.ok() || !client || !m_imageUploadEnabled ||
+        !QFileInfo(screenshot.path()).isFile()) {
+        co_return;
+    }
+    co_await client->uploadFile(screenshotsBucket, storageObjectPath(user->id, screenshot),
+                                screenshot.path(), true, QStringLiteral("3600"));
+}
+
+QCoro::Task<std::optional<AppProfile>> CloudSyncService::loadProfile() {
+    QPointer<BackendClient> client = m_client;
+    if (!client) {
+        co_return std::nullopt;
+    }
+    const std::optional<AuthUser> user = client->currentUser();
+    if (!user) {
+        co_return std::nullopt;
+    }
+    const Result<std::optional<QJsonObject>> row =
+        co_await client->selectSingle(profilesTable, QStringLiteral("email,full_name,created_at"),
+                                      QStringLiteral("id"), user->id);
+    co_return AppProfile::build(*user, row.ok() ? row.value() : std::nullopt);
+}

@@ -1,0 +1,722 @@
+#include "services/cloud/supabase_client.h"
+
+#include "platform/credential_store.h"
+#include "services/cloud/backend_time.h"
+#include "services/cloud/pkce.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QMimeDatabase>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QCoroTimer>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcCloud, "lorimek.cloud", QtWarningMsg)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kApiVersion = "2024-01-01";
+constexpr auto kTickInterval = 10s;
+// The periodic check refreshes this much earlier than a request would.
+constexpr auto kEarlyRefresh = 30s;
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+QString text(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+std::optional<AuthUser> parseUser(const QJsonValue& value) {
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    const QString id = text(object, QStringLiteral("id"));
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    AuthUser user;
+    user.id = id;
+    user.email = text(object, QStringLiteral("email"));
+    user.createdAt =
+        parseBackendTime(text(object, QStringLiteral("created_at"))).value_or(QDateTime());
+    const QJsonValue metadata = object.value(QStringLiteral("user_metadata"));
+    user.userMetadata = metadata.isObject() ? metadata.toObject() : QJsonObject();
+    return user;
+}
+
+// Reads a token answer; fills in "expires_at" when only "expires_in" came. None when a required
+// field is missing or has the wrong type.
+std::optional<AuthSession> parseSession(QJsonObject& json) {
+    AuthSession session;
+    session.accessToken = text(json, QStringLiteral("access_token"));
+    session.refreshToken = text(json, QStringLiteral("refresh_token"));
+    if (session.accessToken.isEmpty() || session.refreshToken.isEmpty()) {
+        return std::nullopt;
+    }
+    const QJsonValue expiresAt = json.value(QStringLiteral("expires_at"));
+    const QJsonValue expiresIn = json.value(QStringLiteral("expires_in"));
+    qint64 expirySeconds = 0;
+    if (expiresAt.isDouble()) {
+        expirySeconds = qint64(expiresAt.toDouble());
+    } else if (expiresIn.isDouble()) {
+        expirySeconds = QDateTime::currentSecsSinceEpoch() + qint64(expiresIn.toDouble());
+        json.insert(QStringLiteral("expires_at"), double(expirySeconds));
+    } else {
+        return std::nullopt;
+    }
+    session.expiresAt = QDateTime::fromSecsSinceEpoch(expirySeconds, Qt::UTC);
+    const std::optional<AuthUser> user = parseUser(json.value(QStringLiteral("user")));
+    if (!user) {
+        return std::nullopt;
+    }
+    session.user = *user;
+    return session;
+}
+
+std::optional<QJsonObject> parseObject(const QByteArray& body) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+// The message of an error answer as the backend wrote it, in the order the official clients
+// look for it; empty when the body carries none.
+QString backendMessage(const QByteArray& body) {
+    const std::optional<QJsonObject> object = parseObject(body);
+    if (!object) {
+        return {};
+    }
+    for (const auto* key : {"msg", "message", "error_description", "error"}) {
+        const QString message = text(*object, QLatin1String(key));
+        if (!message.isEmpty()) {
+            return message;
+        }
+    }
+    return {};
+}
+
+bool isRetryableStatus(int status) {
+    return (status >= 500 && status <= 504) || (status >= 520 && status <= 530);
+}
+
+QByteArray encodeQuery(const QList<QPair<QString, QString>>& items) {
+    QByteArray query;
+    for (const auto& [key, value] : items) {
+        if (!query.isEmpty()) {
+            query += '&';
+        }
+        query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value, ",");
+    }
+    return query;
+}
+
+// Link parameters from the fragment and the query, the query winning; "+" reads as a space.
+QHash<QString, QString> linkParameters(const QUrl& link) {
+    QHash<QString, QString> parameters;
+    for (const QString& part :
+         {link.fragment(QUrl::FullyEncoded), link.query(QUrl::FullyEncoded)}) {
+        QString encoded = part;
+        encoded.replace(u'+', QStringLiteral("%20"));
+        const QUrlQuery query(encoded);
+        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+            parameters.insert(key, value);
+        }
+    }
+    return parameters;
+}
+
+QString cleanObjectPath(const QString& path) {
+    QStringList segments;
+    for (const QString& segment : path.split(u'/', Qt::SkipEmptyParts)) {
+        segments.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
+    }
+    return segments.join(u'/');
+}
+
+} // namespace
+
+SupabaseClient::SupabaseClient(QUrl url, QString publishableKey, QSettings& preferences,
+                               CredentialStore& credentials, QObject* parent)
+    : BackendClient(parent)
+    , m_url(std::move(url))
+    , m_publishableKey(std::move(publishableKey).trimmed())
+    , m_preferences(preferences)
+    , m_credentials(credentials) {
+    QString path = m_url.path();
+    while (path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    m_url.setPath(path);
+    m_url.setQuery(QString());
+    m_url.setFragment(QString());
+    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_refreshTimer.setInterval(kTickInterval);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &SupabaseClient::onTick);
+}
+
+SupabaseClient::~SupabaseClient() = default;
+
+QString SupabaseClient::projectReference(const QUrl& url) {
+    return url.host().section(u'.', 0, 0);
+}
+
+QString SupabaseClient::storageKey() const {
+    return QStringLiteral("sb-%1-auth-token").arg(projectReference(m_url));
+}
+
+bool SupabaseClient::hasPersistedSession() const {
+    return m_preferences.contains(storageKey());
+}
+
+QString SupabaseClient::verifierKey() const {
+    return storageKey() + QStringLiteral("-code-verifier");
+}
+
+std::optional<AuthUser> SupabaseClient::currentUser() const {
+    if (!m_state.session) {
+        return std::nullopt;
+    }
+    return m_state.session->user;
+}
+
+void SupabaseClient::initialize() {
+    m_refreshTimer.start();
+    m_restoring = true;
+    restore();
+}
+
+QCoro::Task<> SupabaseClient::restore() {
+    const std::optional<QString> stored = m_credentials.read(storageKey());
+    std::optional<QJsonObject> json = stored ? parseObject(stored->toUtf8()) : std::nullopt;
+    std::optional<AuthSession> session = json ? parseSession(*json) : std::nullopt;
+    if (!session) {
+        if (stored || hasPersistedSession()) {
+            forgetPersisted();
+        }
+        m_restoring = false;
+        announce(AuthState{AuthEvent::InitialSession, std::nullopt});
+        co_return;
+    }
+    m_sessionJson = *json;
+    if (!isExpiring(*session, m_expiryMargin)) {
+        m_restoring = false;
+        announce(AuthState{AuthEvent::InitialSession, session});
+        co_return;
+    }
+    // The stored access token has run out: only a refreshed session is announced, unless the
+    // backend cannot be reached, in which case the stored one is kept for later attempts.
+    const Status refreshed = co_await refreshSession();
+    m_restoring = false;
+    if (refreshed.ok() || m_state.session) {
+        co_return;
+    }
+    if (!m_sessionJson.isEmpty()) {
+        announce(AuthState{AuthEvent::InitialSession, session});
+    }
+}
+
+QCoro::Task<bool> SupabaseClient::waitForRestoredSession(std::chrono::milliseconds limit) {
+    const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(limit.count());
+    QPointer<SupabaseClient> self(this);
+    while (true) {
+        if (!self) {
+            co_return false;
+        }
+        if (self->m_state.session) {
+            co_return true;
+        }
+        if (QDateTime::currentDateTimeUtc() >= deadline) {
+            co_return false;
+        }
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(50ms);
+        co_await timer;
+    }
+}
+
+bool SupabaseClient::isExpiring(const AuthSession& session, std::chrono::seconds margin) const {
+    return QDateTime::currentDateTimeUtc().addSecs(margin.count()) >= session.expiresAt;
+}
+
+void SupabaseClient::onTick() {
+    if (m_refreshing || !m_state.session ||
+        !isExpiring(*m_state.session, m_expiryMargin + kEarlyRefresh)) {
+        return;
+    }
+    refreshSession();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+QUrl SupabaseClient::endpoint(Service service, const QString& path) const {
+    static const char* prefixes[] = {"/auth/v1", "/rest/v1", "/storage/v1", "/functions/v1"};
+    QUrl url = m_url;
+    url.setPath(m_url.path() + QLatin1String(prefixes[int(service)]) + path, QUrl::StrictMode);
+    return url;
+}
+
+QNetworkRequest SupabaseClient::makeRequest(Service service, const QUrl& url,
+                                            bool withUserToken) const {
+    QNetworkRequest request(url);
+    request.setRawHeader("apikey", m_publishableKey.toUtf8());
+    if (withUserToken && m_state.session) {
+        request.setRawHeader("Authorization", "Bearer " + m_state.session->accessToken.toUtf8());
+    } else if (m_publishableKey.startsWith(QLatin1String("eyJ"))) {
+        // A legacy anon key is a JWT and doubles as the bearer; a publishable key never does.
+        request.setRawHeader("Authorization", "Bearer " + m_publishableKey.toUtf8());
+    }
+    if (service == Service::Auth) {
+        request.setRawHeader("X-Supabase-Api-Version", kApiVersion);
+    }
+    request.setRawHeader("X-Client-Info", "lorimek/" LORIMEK_VERSION);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(int(m_requestTimeout.count()));
+    return request;
+}
+
+QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetworkRequest request,
+                                                        QByteArray body, QIODevice* device) {
+    QNetworkReply* raw = nullptr;
+    if (method == "GET") {
+        raw = m_network.get(request);
+    } else if (device) {
+        raw = m_network.sendCustomRequest(request, method, device);
+    } else {
+        raw = m_network.sendCustomRequest(request, method, body);
+    }
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+    co_await reply.get();
+
+    Reply result;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    // Errors below 200 and the protocol errors concern the connection itself; the others only
+    // repeat an HTTP status, which is read from the answer.
+    const bool connectionError =
+        error != QNetworkReply::NoError && (error < 200 || (error >= 300 && error < 400));
+    if (!status.isValid() || connectionError) {
+        result.transportFailed = true;
+        result.transportError =
+            (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+                ? QStringLiteral("The request timed out.")
+                : QStringLiteral("Could not reach the cloud backend (%1).")
+                      .arg(error == QNetworkReply::RemoteHostClosedError
+                               ? QStringLiteral("connection closed")
+                               : QStringLiteral("error %1").arg(int(error)));
+        co_return result;
+    }
+    result.status = status.toInt();
+    result.body = reply->readAll();
+    result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    result.headers = reply->rawHeaderPairs();
+    co_return result;
+}
+
+template <typename T> Result<T> SupabaseClient::rejected(const Reply& reply) {
+    if (reply.transportFailed) {
+        return failed<T>(reply.transportError);
+    }
+    const QString message = backendMessage(reply.body);
+    if (message.isEmpty()) {
+        return failed<T>(
+            QStringLiteral("The cloud backend answered with status %1.").arg(reply.status));
+    }
+    setLastFailureWasRejection(true);
+    return Result<T>::failure(message);
+}
+
+template <typename T> Result<T> SupabaseClient::failed(QString message) {
+    setLastFailureWasRejection(false);
+    return Result<T>::failure(std::move(message));
+}
+
+QCoro::Task<bool> SupabaseClient::ensureFreshSession() {
+    if (!m_state.session || !isExpiring(*m_state.session, m_expiryMargin)) {
+        co_return true;
+    }
+    const Status refreshed = co_await refreshSession();
+    co_return refreshed.ok();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session
+
+QCoro::Task<Status> SupabaseClient::refreshSession() {
+    if (m_refreshing) {
+        co_await qCoro(this, &SupabaseClient::refreshSettled);
+        co_return m_lastRefresh;
+    }
+    const QString refreshToken = text(m_sessionJson, QStringLiteral("refresh_token"));
+    if (refreshToken.isEmpty()) {
+        co_return failed<Done>(QStringLiteral("Not signed in."));
+    }
+    m_refreshing = true;
+    const QJsonObject held = m_sessionJson;
+    QUrl url = endpoint(Service::Auth, QStringLiteral("/token"));
+    url.setQuery(QStringLiteral("grant_type=refresh_token"));
+    QNetworkRequest request = makeRequest(Service::Auth, url, false);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json;charset=UTF-8");
+    const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
+    const Reply reply =
+        co_await send("POST", request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+
+    Status outcome = Done{};
+    // A sign-out or a new sign-in while the refresh was under way wins over its answer.
+    const bool superseded = m_sessionJson != held;
+    std::optional<QJsonObject> json = reply.status == 200 ? parseObject(reply.body) : std::nullopt;
+    std::optional<AuthSession> session = json ? parseSession(*json) : std::nullopt;
+    if (superseded) {
+        outcome = failed<Done>(QStringLiteral("The session changed during the refresh."));
+    } else if (session) {
+        adoptSession(*json, *session,
+                     m_restoring ? AuthEvent::InitialSession : AuthEvent::TokenRefreshed);
+    } else if (reply.transportFailed || isRetryableStatus(reply.status) || reply.status == 200) {
+        outcome = reply.status == 200
+                      ? failed<Done>(QStringLiteral("The refreshed session could not be read."))
+                      : rejected<Done>(reply);
+        qCWarning(lcCloud) << "session refresh failed, will retry:" << outcome.error();
+    } else {
+        outcome = rejected<Done>(reply);
+        qCWarning(lcCloud) << "session refresh refused:" << outcome.error();
+        QJsonObject expired = held;
+        const std::optional<AuthSession> heldSession = parseSession(expired);
+        // The refresh token is gone; the access token still works until it runs out.
+        if (!heldSession || isExpiring(*heldSession, 0s)) {
+            dropSession(AuthEvent::SignedOut);
+        }
+    }
+    m_refreshing = false;
+    m_lastRefresh = outcome;
+    emit refreshSettled();
+    co_return outcome;
+}
+
+void SupabaseClient::adoptSession(const QJsonObject& sessionJson, AuthSession session,
+                                  AuthEvent event) {
+    m_sessionJson = sessionJson;
+    persist(sessionJson);
+    announce(AuthState{event, std::move(session)});
+}
+
+void SupabaseClient::dropSession(AuthEvent event) {
+    m_sessionJson = QJsonObject();
+    forgetPersisted();
+    announce(AuthState{event, std::nullopt});
+}
+
+void SupabaseClient::announce(AuthState state) {
+    m_state = std::move(state);
+    emit authStateChanged(m_state);
+}
+
+bool SupabaseClient::persist(const QJsonObject& sessionJson) {
+    const QString serialized =
+        QString::fromUtf8(QJsonDocument(sessionJson).toJson(QJsonDocument::Compact));
+    if (!m_credentials.write(storageKey(), serialized)) {
+        qCWarning(lcCloud) << "the session could not be kept in the credential store";
+        m_preferences.remove(storageKey());
+        m_preferences.sync();
+        return false;
+    }
+    m_preferences.setValue(storageKey(), QString::fromLatin1(kStoredMarker));
+    m_preferences.sync();
+    return true;
+}
+
+void SupabaseClient::forgetPersisted() {
+    m_credentials.remove(storageKey());
+    m_preferences.remove(storageKey());
+    m_preferences.sync();
+}
+
+bool SupabaseClient::storeVerifier(const QString& verifier) {
+    return m_credentials.write(verifierKey(), verifier);
+}
+
+std::optional<QString> SupabaseClient::takeVerifier() {
+    std::optional<QString> verifier = m_credentials.read(verifierKey());
+    m_credentials.remove(verifierKey());
+    if (verifier && verifier->isEmpty()) {
+        return std::nullopt;
+    }
+    return verifier;
+}
+
+QCoro::Task<Result<AuthSession>> SupabaseClient::requestSession(QString grantType,
+                                                                QJsonObject body) {
+    QUrl url = endpoint(Service::Auth, QStringLiteral("/token"));
+    url.setQuery(QString::fromLatin1(encodeQuery({{QStringLiteral("grant_type"), grantType}})));
+    QNetworkRequest request = makeRequest(Service::Auth, url, false);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json;charset=UTF-8");
+    const Reply reply =
+        co_await send("POST", request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
+        co_return rejected<AuthSession>(reply);
+    }
+    std::optional<QJsonObject> json = parseObject(reply.body);
+    std::optional<AuthSession> session = json ? parseSession(*json) : std::nullopt;
+    if (!session) {
+        co_return failed<AuthSession>(
+            QStringLiteral("The cloud backend's answer could not be read."));
+    }
+    adoptSession(*json, *session, AuthEvent::SignedIn);
+    co_return *session;
+}
+
+QCoro::Task<Result<AuthSession>> SupabaseClient::getSessionFromUrl(QUrl link) {
+    if (link.scheme() != QLatin1String(kLinkScheme)) {
+        co_return failed<AuthSession>(QStringLiteral("Not a sign-in link."));
+    }
+    const QHash<QString, QString> parameters = linkParameters(link);
+    if (parameters.contains(QStringLiteral("error")) ||
+        parameters.contains(QStringLiteral("error_code")) ||
+        parameters.contains(QStringLiteral("error_description"))) {
+        takeVerifier();
+        QString message = parameters.value(QStringLiteral("error_description"));
+        if (message.isEmpty()) {
+            message = parameters.value(QStringLiteral("error"));
+        }
+        if (message.isEmpty()) {
+            message = parameters.value(QStringLiteral("error_code"));
+        }
+        setLastFailureWasRejection(true);
+        co_return Result<AuthSession>::failure(
+            message.isEmpty() ? QStringLiteral("Sign-in was refused.") : message);
+    }
+    const QString code = parameters.value(QStringLiteral("code"));
+    if (code.isEmpty()) {
+        // Only the PKCE flow is used: tokens handed over in a link are never taken.
+        co_return failed<AuthSession>(QStringLiteral("The sign-in link carries no code."));
+    }
+    const std::optional<QString> verifier = takeVerifier();
+    if (!verifier) {
+        co_return failed<AuthSession>(QStringLiteral("No sign-in is waiting for this link."));
+    }
+    QJsonObject body;
+    body.insert(QStringLiteral("auth_code"), code);
+    body.insert(QStringLiteral("code_verifier"), *verifier);
+    co_return co_await requestSession(QStringLiteral("pkce"), body);
+}
+
+QCoro::Task<Result<AuthSession>> SupabaseClient::signInWithPassword(QString email,
+                                                                    QString password) {
+    QJsonObject body;
+    body.insert(QStringLiteral("email"), email);
+    body.insert(QStringLiteral("password"), password);
+    co_return co_await requestSession(QStringLiteral("password"), body);
+}
+
+QCoro::Task<Result<std::optional<AuthSession>>>
+SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata) {
+    using Answer = std::optional<AuthSession>;
+    // The confirmation link comes back with a code that only this verifier redeems.
+    const QString verifier = Pkce::generateVerifier();
+    if (!storeVerifier(verifier)) {
+        co_return failed<Answer>(QStringLiteral("The credential store is not available."));
+    }
+    QUrl url = endpoint(Service::Auth, QStringLiteral("/signup"));
+    url.setQuery(QString::fromLatin1(
+        encodeQuery({{QStringLiteral("redirect_to"), QString::fromLatin1(kRedirectAddress)}})));
+    QNetworkRequest request = makeRequest(Service::Auth, url, false);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json;charset=UTF-8");
+    const QJsonObject body{
+        {QStringLiteral("email"), email},
+        {QStringLiteral("password"), password},
+        {QStringLiteral("data"), userMetadata},
+        {QStringLiteral("gotrue_meta_security"),
+         QJsonObject{{QStringLiteral("captcha_token"), QJsonValue::Null}}},
+        {QStringLiteral("code_challenge"), Pkce::challengeFor(verifier)},
+        {QStringLiteral("code_challenge_method"), QStringLiteral("s256")},
+    };
+    const Reply reply =
+        co_await send("POST", request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
+        takeVerifier();
+        co_return rejected<Answer>(reply);
+    }
+    std::optional<QJsonObject> json = parseObject(reply.body);
+    if (json && json->contains(QStringLiteral("access_token"))) {
+        std::optional<AuthSession> session = parseSession(*json);
+        takeVerifier();
+        if (!session) {
+            co_return failed<Answer>(
+                QStringLiteral("The cloud backend's answer could not be read."));
+        }
+        adoptSession(*json, *session, AuthEvent::SignedIn);
+        co_return Answer(*session);
+    }
+    // Confirmation required: the bare user (or a wrapped one) and no tokens.
+    if (json && (parseUser(*json) || parseUser(json->value(QStringLiteral("user"))))) {
+        co_return Answer(std::nullopt);
+    }
+    takeVerifier();
+    co_return failed<Answer>(QStringLiteral("The cloud backend's answer could not be read."));
+}
+
+QCoro::Task<Result<QUrl>> SupabaseClient::oauthSignInUrl(QString provider, QUrl redirectTo) {
+    const QString verifier = Pkce::generateVerifier();
+    if (!storeVerifier(verifier)) {
+        co_return failed<QUrl>(QStringLiteral("The credential store is not available."));
+    }
+    QUrl url = endpoint(Service::Auth, QStringLiteral("/authorize"));
+    url.setQuery(QString::fromLatin1(encodeQuery({
+                     {QStringLiteral("provider"), provider},
+                     {QStringLiteral("redirect_to"), redirectTo.toString(QUrl::FullyEncoded)},
+                     {QStringLiteral("code_challenge"), Pkce::challengeFor(verifier)},
+                     {QStringLiteral("code_challenge_method"), QStringLiteral("s256")},
+                 })),
+                 QUrl::StrictMode);
+    co_return url;
+}
+
+QCoro::Task<Status> SupabaseClient::signOut() {
+    if (m_state.session) {
+        QUrl url = endpoint(Service::Auth, QStringLiteral("/logout"));
+        url.setQuery(QStringLiteral("scope=local"));
+        const QNetworkRequest request = makeRequest(Service::Auth, url, true);
+        // Whatever the backend says (an expired token, no network), this device forgets the
+        // session: the refresh token is revoked when the backend is reachable.
+        const Reply reply = co_await send("POST", request, QByteArray());
+        if (reply.transportFailed || reply.status >= 300) {
+            qCWarning(lcCloud) << "sign-out was not confirmed by the backend";
+        }
+    }
+    takeVerifier();
+    dropSession(AuthEvent::SignedOut);
+    co_return Done{};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data
+
+QCoro::Task<Result<std::optional<QJsonObject>>> SupabaseClient::selectSingle(QString table,
+                                                                             QString columns,
+                                                                             QString filterColumn,
+                                                                             QString filterValue) {
+    using Answer = std::optional<QJsonObject>;
+    co_await ensureFreshSession();
+    QUrl url = endpoint(Service::Rest, u'/' + cleanObjectPath(table));
+    url.setQuery(
+        QString::fromLatin1(encodeQuery({{QStringLiteral("select"), columns},
+                                         {filterColumn, QStringLiteral("eq.") + filterValue}})),
+        QUrl::StrictMode);
+    QNetworkRequest request = makeRequest(Service::Rest, url, true);
+    request.setRawHeader("Accept", "application/json");
+    const Reply reply = co_await send("GET", request, QByteArray());
+    if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
+        co_return rejected<Answer>(reply);
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        co_return failed<Answer>(QStringLiteral("The cloud backend's answer could not be read."));
+    }
+    const QJsonArray rows = document.array();
+    if (rows.isEmpty()) {
+        co_return Answer(std::nullopt);
+    }
+    if (rows.size() > 1 || !rows.first().isObject()) {
+        co_return failed<Answer>(QStringLiteral("Expected at most one row from %1.").arg(table));
+    }
+    co_return Answer(rows.first().toObject());
+}
+
+QCoro::Task<Status> SupabaseClient::upsert(QString table, QJsonObject row, QString onConflict) {
+    co_await ensureFreshSession();
+    QUrl url = endpoint(Service::Rest, u'/' + cleanObjectPath(table));
+    url.setQuery(QString::fromLatin1(encodeQuery({{QStringLiteral("on_conflict"), onConflict}})),
+                 QUrl::StrictMode);
+    QNetworkRequest request = makeRequest(Service::Rest, url, true);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("Prefer", "resolution=merge-duplicates,return=minimal");
+    const Reply reply =
+        co_await send("POST", request, QJsonDocument(row).toJson(QJsonDocument::Compact));
+    if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
+        co_return rejected<Done>(reply);
+    }
+    co_return Done{};
+}
+
+QCoro::Task<Status> SupabaseClient::uploadFile(QString bucket, QString objectPath, QString filePath,
+                                               bool replaceExisting, QString cacheControl) {
+    co_await ensureFreshSession();
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        co_return failed<Done>(
+            QStringLiteral("Could not read %1.").arg(QFileInfo(filePath).fileName()));
+    }
+    const QUrl url =
+        endpoint(Service::Storage, QStringLiteral("/object/") + cleanObjectPath(bucket) + u'/' +
+                                       cleanObjectPath(objectPath));
+    QNetworkRequest request = makeRequest(Service::Storage, url, true);
+    static const QMimeDatabase mimeTypes;
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      mimeTypes.mimeTypeForFile(filePath, QMimeDatabase::MatchExtension).name());
+    const QString maxAge = cacheControl.trimmed().startsWith(QLatin1String("max-age"))
+                               ? cacheControl.trimmed()
+                               : QStringLiteral("max-age=") + cacheControl.trimmed();
+    request.setRawHeader("cache-control", maxAge.toUtf8());
+    request.setRawHeader("x-upsert", replaceExisting ? "true" : "false");
+    const Reply reply = co_await send("POST", request, QByteArray(), &file);
+    if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
+        co_return rejected<Done>(reply);
+    }
+    co_return Done{};
+}
+
+QCoro::Task<Result<QJsonValue>> SupabaseClient::invokeFunction(QString name, QJsonObject body) {
+    co_await ensureFreshSession();
+    const QUrl url = endpoint(Service::Functions, u'/' + cleanObjectPath(name));
+    QNetworkRequest request = makeRequest(Service::Functions, url, true);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    const Reply reply =
+        co_await send("POST", request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (reply.transportFailed) {
+        co_return failed<QJsonValue>(reply.transportError);
+    }
+    for (const auto& [header, value] : reply.headers) {
+        if (header.compare("x-relay-error", Qt::CaseInsensitive) == 0 &&
+            value.trimmed() == "true") {
+            setLastFailureWasRejection(true);
+            co_return Result<QJsonValue>::failure(
+                QStringLiteral("Relay Error invoking the Edge Function"));
+        }
+    }
+    if (reply.status < 200 || reply.status >= 300) {
+        setLastFailureWasRejection(true);
+        co_return Result<QJsonValue>::failure(
+            QStringLiteral("Edge Function returned a non-2xx status code"));
+    }
+    const QByteArray mediaType = reply.contentType.split(';').first().trimmed().toLower();
+    if (mediaType == "application/json") {
+        // Wrapped in an array so that a bare string or number decodes too.
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson('[' + reply.body + ']', &error);
+        if (error.error != QJsonParseError::NoError || document.array().size() != 1) {
+            co_return failed<QJsonValue>(
+                QStringLiteral("The function's answer is not valid JSON."));
+        }
+        co_return document.array().first();
+    }
+    co_return QJsonValue(QString::fromUtf8(reply.body));
+}

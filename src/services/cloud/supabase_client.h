@@ -1,0 +1,130 @@
+#pragma once
+
+#include "services/cloud/backend_client.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+class CredentialStore;
+
+// The backend client over HTTP: auth (password, sign-up, PKCE links, refresh, sign-out), one-row
+// table reads, upserts, storage uploads and function calls. The session (with its refresh token)
+// lives in the credential store; the preference store only carries a marker under
+// storageKey() so that start-up can tell that a session is being restored.
+class SupabaseClient : public BackendClient {
+    Q_OBJECT
+public:
+    // The scheme of sign-in links and the OAuth redirect address.
+    static constexpr auto kLinkScheme = "io.supabase.lorimek";
+    static constexpr auto kRedirectAddress = "io.supabase.lorimek://login-callback/";
+    // What the preference key holds in place of the session.
+    static constexpr auto kStoredMarker = R"({"stored":"credential-store"})";
+
+    SupabaseClient(QUrl url, QString publishableKey, QSettings& preferences,
+                   CredentialStore& credentials, QObject* parent = nullptr);
+    ~SupabaseClient() override;
+
+    // The first label of the URL's host ("abcd" for https://abcd.supabase.co).
+    static QString projectReference(const QUrl& url);
+    // "sb-<ref>-auth-token": the preference key of the marker and the credential entry of the
+    // session; the PKCE verifier lives under the same key with "-code-verifier" appended.
+    QString storageKey() const;
+    // Whether the preference store says a session was persisted.
+    bool hasPersistedSession() const;
+
+    // Starts restoring a persisted session in the background and the periodic refresh. The auth
+    // stream announces the outcome (InitialSession with the session or none, or SignedOut when a
+    // stored session was refused by the backend).
+    void initialize();
+    bool isRestoring() const { return m_restoring; }
+    // Polls every 50 ms until a current session exists or `limit` has passed.
+    QCoro::Task<bool> waitForRestoredSession(std::chrono::milliseconds limit);
+
+    // The transfer time-out of each request (30 s unless set).
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+    // The access token counts as expired this long before its expiry time (30 s unless set).
+    void setExpiryMargin(std::chrono::seconds margin) { m_expiryMargin = margin; }
+
+    std::optional<AuthSession> currentSession() const override { return m_state.session; }
+    std::optional<AuthUser> currentUser() const override;
+    AuthState latestAuthState() const override { return m_state; }
+
+    QCoro::Task<Result<AuthSession>> getSessionFromUrl(QUrl link) override;
+    QCoro::Task<Result<AuthSession>> signInWithPassword(QString email, QString password) override;
+    QCoro::Task<Result<std::optional<AuthSession>>> signUp(QString email, QString password,
+                                                           QJsonObject userMetadata) override;
+    QCoro::Task<Result<QUrl>> oauthSignInUrl(QString provider, QUrl redirectTo) override;
+    QCoro::Task<Status> signOut() override;
+    QCoro::Task<Result<std::optional<QJsonObject>>> selectSingle(QString table, QString columns,
+                                                                 QString filterColumn,
+                                                                 QString filterValue) override;
+    QCoro::Task<Status> upsert(QString table, QJsonObject row, QString onConflict) override;
+    QCoro::Task<Status> uploadFile(QString bucket, QString objectPath, QString filePath,
+                                   bool replaceExisting, QString cacheControl) override;
+    QCoro::Task<Result<QJsonValue>> invokeFunction(QString name, QJsonObject body) override;
+
+    // Refreshes the session now (one refresh at a time; concurrent callers share its outcome).
+    QCoro::Task<Status> refreshSession();
+
+signals:
+    // Internal: a refresh finished; callers that waited for it read its outcome.
+    void refreshSettled();
+
+private:
+    struct Reply {
+        int status = 0;
+        QByteArray body;
+        QByteArray contentType;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        bool transportFailed = false;
+        QString transportError;
+    };
+    enum class Service { Auth, Rest, Storage, Functions };
+
+    QUrl endpoint(Service service, const QString& path) const;
+    QNetworkRequest makeRequest(Service service, const QUrl& url, bool withUserToken) const;
+    QCoro::Task<Reply> send(QByteArray method, QNetworkRequest request, QByteArray body,
+                            QIODevice* device = nullptr);
+    // Refreshes first when the access token is about to expire; false when that failed.
+    QCoro::Task<bool> ensureFreshSession();
+
+    QCoro::Task<Result<AuthSession>> requestSession(QString grantType, QJsonObject body);
+    void adoptSession(const QJsonObject& sessionJson, AuthSession session, AuthEvent event);
+    void dropSession(AuthEvent event);
+    void announce(AuthState state);
+    bool persist(const QJsonObject& sessionJson);
+    void forgetPersisted();
+    QCoro::Task<> restore();
+    void onTick();
+    bool isExpiring(const AuthSession& session, std::chrono::seconds margin) const;
+
+    QString verifierKey() const;
+    bool storeVerifier(const QString& verifier);
+    std::optional<QString> takeVerifier();
+
+    template <typename T> Result<T> rejected(const Reply& reply);
+    template <typename T> Result<T> failed(QString message);
+
+    QUrl m_url;
+    QString m_publishableKey;
+    QSettings& m_preferences;
+    CredentialStore& m_credentials;
+    QNetworkAccessManager m_network;
+    QTimer m_refreshTimer;
+    AuthState m_state;
+    QJsonObject m_sessionJson;
+    std::chrono::milliseconds m_requestTimeout{30000};
+    std::chrono::seconds m_expiryMargin{30};
+    bool m_restoring = false;
+    bool m_refreshing = false;
+    Status m_lastRefresh = Done{};
+};

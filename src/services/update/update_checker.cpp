@@ -1,0 +1,123 @@
+#include "services/update/update_checker.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoroNetworkReply>
+
+#include <memory>
+
+namespace {
+
+// Replies resume the coroutine from inside their own signal, so they are deleted later.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+QList<qint64> versionNumbers(const QString& version) {
+    QList<qint64> numbers;
+    const QString core = version.section(u'+', 0, 0);
+    for (const QString& piece : core.split(u'.')) {
+        bool ok = false;
+        const qint64 number = piece.trimmed().toLongLong(&ok, 10);
+        numbers.append(ok ? number : 0);
+    }
+    return numbers;
+}
+
+} // namespace
+
+QString UpdateCheckOptions::defaultSiteBase() {
+    QString base = qEnvironmentVariable("LORIMEK_SITE_BASE");
+    if (base.trimmed().isEmpty()) {
+        base = QStringLiteral(LORIMEK_SITE_BASE);
+    }
+    base = base.trimmed();
+    while (base.endsWith(u'/')) {
+        base.chop(1);
+    }
+    return base;
+}
+
+bool isNewerVersion(const QString& remote, const QString& running) {
+    const QList<qint64> theirs = versionNumbers(remote);
+    const QList<qint64> ours = versionNumbers(running);
+    const qsizetype length = std::max(theirs.size(), ours.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        const qint64 a = i < theirs.size() ? theirs[i] : 0;
+        const qint64 b = i < ours.size() ? ours[i] : 0;
+        if (a != b) {
+            return a > b;
+        }
+    }
+    return false;
+}
+
+bool isNewerVersion(const QString& remote) {
+    return isNewerVersion(remote, QStringLiteral(LORIMEK_VERSION));
+}
+
+std::optional<UpdateInfo> readUpdateManifest(const QByteArray& body,
+                                             const UpdateCheckOptions& options) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject manifest = document.object();
+    // A present key of another type spoils the manifest; an absent one takes its default.
+    const auto field = [&manifest](const char* key, const QString& fallback, bool& ok) -> QString {
+        const QJsonValue value = manifest.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull()) {
+            return fallback;
+        }
+        if (!value.isString()) {
+            ok = false;
+            return {};
+        }
+        return value.toString();
+    };
+    bool ok = true;
+    const QString version = field("version", QString(), ok).trimmed();
+    QString address = field("windows", QStringLiteral("/"), ok);
+    const QString notes = field("notes", QString(), ok);
+    if (!ok || version.isEmpty() || !isNewerVersion(version, options.runningVersion)) {
+        return std::nullopt;
+    }
+    // Only web addresses are taken as they are: anything else is a path on the product's site,
+    // so the manifest can never hand the desktop another scheme to open.
+    if (!address.startsWith(QLatin1String("http://")) &&
+        !address.startsWith(QLatin1String("https://"))) {
+        address = options.siteBase + address;
+    }
+    return UpdateInfo{version, notes, address};
+}
+
+QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(UpdateCheckOptions options,
+                                                      QNetworkAccessManager* network) {
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> ownNetwork;
+    if (!network) {
+        ownNetwork.reset(new QNetworkAccessManager);
+        network = ownNetwork.get();
+    }
+    QNetworkRequest request(options.manifestUrl());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(network->get(request));
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
+    deadline.start(options.timeLimit);
+    co_await reply.get();
+    deadline.stop();
+
+    if (reply->error() != QNetworkReply::NoError ||
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+        co_return std::nullopt;
+    }
+    co_return readUpdateManifest(reply->readAll(), options);
+}

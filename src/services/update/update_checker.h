@@ -1,0 +1,39 @@
+#pragma once
+
+#include "services/update/update_info.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// Where and against what the update check looks.
+struct UpdateCheckOptions {
+    // The product's site: LORIMEK_SITE_BASE from the environment when set, else the build's.
+    QString siteBase = defaultSiteBase();
+    QString runningVersion = QStringLiteral(LORIMEK_VERSION);
+    // The longest wait for the manifest's answer.
+    std::chrono::milliseconds timeLimit{8000};
+
+    static QString defaultSiteBase();
+    QUrl manifestUrl() const { return QUrl(siteBase + QStringLiteral("/app/latest.json")); }
+};
+
+// Fetches the manifest and gives the newer version it names, or none (also on any failure).
+QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(UpdateCheckOptions options = {},
+                                                      QNetworkAccessManager* network = nullptr);
+
+// Reads a manifest body (the answer of a 200): none unless it names a newer version.
+std::optional<UpdateInfo> readUpdateManifest(const QByteArray& body,
+                                             const UpdateCheckOptions& options);
+
+// Whether `remote` is newer than `running` (numeric, position by position, "+build" ignored).
+bool isNewerVersion(const QString& remote, const QString& running);
+// Against the running version of this build.
+bool isNewerVersion(const QString& remote);
