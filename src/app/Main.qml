@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Window
+import Lorimek
+
+// The one window. Frameless: the top bar and the sign-in page draw its controls. Its screens
+// appear once start-up has prepared the services.
+Window {
+    id: window
+
+    title: "Lorimek"
+    color: Theme.pageBackground
+    flags: Qt.Window | Qt.FramelessWindowHint
+    width: 1440
+    height: 900
+    minimumWidth: 1080
+    minimumHeight: 680
+    visible: false
+
+    Loader {
+        anchors.fill: parent
+        active: lorimekApp.interfaceShown
+        source: "qrc:/app/AppNavigator.qml"
+    }
+}

@@ -1,0 +1,51 @@
+#include "app/qml_types.h"
+
+#include "app/nav_items_model.h"
+#include "app/router.h"
+#include "app/search_bar_model.h"
+#include "app/shell_model.h"
+#include "app/theme/app_theme.h"
+#include "app/update_banner_model.h"
+#include "app/viewer_state.h"
+#include "app/window_handle.h"
+#include "widgets/box_shadow_item.h"
+#include "widgets/gradient_text_item.h"
+#include "widgets/icon_item.h"
+#include "widgets/radial_glow_item.h"
+#include "widgets/search_ring_item.h"
+#include "widgets/shimmer_item.h"
+
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQml>
+
+void QmlTypes::registerAll() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    const char* uri = "Lorimek";
+    qmlRegisterSingletonType<AppTheme>(
+        uri, 1, 0, "Theme", [](QQmlEngine*, QJSEngine*) -> QObject* { return new AppTheme(); });
+    qmlRegisterType<IconItem>(uri, 1, 0, "AppIcon");
+    qmlRegisterType<GradientTextItem>(uri, 1, 0, "GradientTextPainter");
+    qmlRegisterType<BoxShadowItem>(uri, 1, 0, "BoxShadowPainter");
+    qmlRegisterType<RadialGlowItem>(uri, 1, 0, "RadialGlow");
+    qmlRegisterType<ShimmerItem>(uri, 1, 0, "ShimmerPainter");
+    qmlRegisterType<SearchRingItem>(uri, 1, 0, "SearchRingPainter");
+    qmlRegisterType<WindowHandle>(uri, 1, 0, "WindowHandle");
+    const QString owned = QStringLiteral("provided by the application");
+    qmlRegisterUncreatableType<Router>(uri, 1, 0, "Router", owned);
+    qmlRegisterUncreatableType<ShellModel>(uri, 1, 0, "ShellModel", owned);
+    qmlRegisterUncreatableType<NavItemsModel>(uri, 1, 0, "NavItemsModel", owned);
+    qmlRegisterUncreatableType<ViewerState>(uri, 1, 0, "ViewerState", owned);
+    qmlRegisterUncreatableType<SearchBarModel>(uri, 1, 0, "SearchBarModel", owned);
+    qmlRegisterUncreatableType<UpdateBannerModel>(uri, 1, 0, "UpdateBannerModel", owned);
+    QQuickStyle::setStyle(QStringLiteral("LorimekStyle"));
+}
+
+void QmlTypes::prepareEngine(QQmlEngine& engine) {
+    registerAll();
+    engine.addImportPath(QStringLiteral("qrc:/app/theme"));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class Router;
+
+// The top bar's side of the shared search: the search text (`searchTextProvider`), whether a
+// search is waiting or running, and the field's reactions. The search controller is attached by
+// following `textChanged` and calling setText/setLoading.
+class SearchBarModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool hasText READ hasText NOTIFY textChanged)
+
+public:
+    explicit SearchBarModel(Router* router, QObject* parent = nullptr);
+
+    QString text() const { return m_text; }
+    bool loading() const { return m_loading; }
+    bool hasText() const { return !m_text.isEmpty(); }
+
+public slots:
+    void setText(const QString& text);
+    void setLoading(bool loading);
+    // Every edit of the field: the text becomes the search text; a text with something besides
+    // white space takes the user to the dashboard, where the results are.
+    void edit(const QString& text);
+    // The clear button: the search text becomes empty, without navigating.
+    void clear();
+
+signals:
+    void textChanged(const QString& text);
+    void loadingChanged();
+
+private:
+    Router* m_router;
+    QString m_text;
+    bool m_loading = false;
+};

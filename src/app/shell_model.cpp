@@ -1,0 +1,137 @@
+#include "app/shell_model.h"
+
+#include "app/nav_items_model.h"
+#include "app/router.h"
+#include "app/search_bar_model.h"
+#include "app/viewer_state.h"
+
+ShellModel::ShellModel(Router* router, ViewerState* viewer, SearchBarModel* search, QObject* parent)
+    : QObject(parent)
+    , m_router(router)
+    , m_viewer(viewer)
+    , m_search(search)
+    , m_navItems(new NavItemsModel(this))
+    , m_profile(ProfileSummary::describe(std::nullopt, std::nullopt))
+    , m_footer(IndexingFooter::describe(0, QString())) {
+    if (m_router) {
+        m_navItems->setLocation(m_router->location());
+        connect(m_router, &Router::locationChanged, this,
+                [this]() { m_navItems->setLocation(m_router->location()); });
+    }
+}
+
+void ShellModel::setFirstShownAction(std::function<void()> action) {
+    m_firstShownAction = std::move(action);
+    if (m_shown && m_firstShownAction) {
+        std::exchange(m_firstShownAction, {})();
+    }
+}
+
+void ShellModel::setLibraryCounts(int total, int favorites) {
+    m_navItems->setCounts(total, favorites);
+}
+
+void ShellModel::setCollectionCount(int count) {
+    m_navItems->setCollectionCount(count);
+}
+
+void ShellModel::setIndexingStatus(int queued, const QString& currentFile) {
+    const IndexingFooter footer = IndexingFooter::describe(queued, currentFile);
+    if (footer.busy == m_footer.busy && footer.text == m_footer.text) {
+        return;
+    }
+    m_footer = footer;
+    emit indexingChanged();
+}
+
+void ShellModel::setUser(std::optional<QString> email) {
+    m_userEmail = std::move(email);
+    updateProfile();
+}
+
+void ShellModel::setProfile(std::optional<ProfileSummary::Profile> profile) {
+    m_loadedProfile = std::move(profile);
+    updateProfile();
+}
+
+void ShellModel::updateProfile() {
+    m_profile = ProfileSummary::describe(m_userEmail, m_loadedProfile);
+    emit profileChanged();
+}
+
+void ShellModel::setSidebarCollapsed(bool collapsed) {
+    if (collapsed == m_sidebarCollapsed) {
+        return;
+    }
+    m_sidebarCollapsed = collapsed;
+    emit sidebarCollapsedChanged();
+}
+
+void ShellModel::shellShown() {
+    if (m_shown) {
+        return;
+    }
+    m_shown = true;
+    if (m_firstShownAction) {
+        std::exchange(m_firstShownAction, {})();
+    }
+}
+
+void ShellModel::navigate(const QString& route) {
+    if (m_router) {
+        m_router->go(route);
+    }
+}
+
+void ShellModel::openProfile() {
+    navigate(m_profile.signedIn ? QStringLiteral("/profile") : QStringLiteral("/auth"));
+}
+
+bool ShellModel::handleKey(int key, int modifiers, bool inTextField) {
+    // The keypad flag only says where an arrow key sits on the keyboard.
+    const auto mods = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+        if (key == Qt::Key_K) {
+            focusSearch();
+            return true;
+        }
+        if (key == Qt::Key_Comma) {
+            navigate(QStringLiteral("/settings"));
+            return true;
+        }
+        return false;
+    }
+    if (mods != Qt::NoModifier) {
+        return false;
+    }
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (inTextField && !(m_viewer && m_viewer->isOpen())) {
+            return false;
+        }
+        if (m_viewer) {
+            m_viewer->stepViewer(key == Qt::Key_Left ? -1 : +1);
+        }
+        return true;
+    case Qt::Key_Escape:
+        escape();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ShellModel::escape() {
+    if (m_viewer && m_viewer->isOpen()) {
+        m_viewer->closeViewer();
+        return;
+    }
+    if (m_search && m_search->hasText()) {
+        m_search->setText(QString());
+    }
+}
+
+void ShellModel::focusSearch() {
+    emit searchFocusRequested();
+}

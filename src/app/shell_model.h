@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/indexing_footer.h"
+#include "app/profile_summary.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class NavItemsModel;
+class Router;
+class SearchBarModel;
+class ViewerState;
+
+// The shell's view model: the rail (collapsed flag, navigation items and badges, profile
+// section, indexing footer) and the window-wide key bindings. Its sources are attached from
+// outside through the setters; QML reaches it as `shellModel`.
+class ShellModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool sidebarCollapsed READ sidebarCollapsed WRITE setSidebarCollapsed NOTIFY
+                   sidebarCollapsedChanged)
+    Q_PROPERTY(NavItemsModel* navItems READ navItems CONSTANT)
+
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY profileChanged)
+    Q_PROPERTY(QString profileName READ profileName NOTIFY profileChanged)
+    Q_PROPERTY(QString profileSecondLine READ profileSecondLine NOTIFY profileChanged)
+    Q_PROPERTY(QString avatarText READ avatarText NOTIFY profileChanged)
+    Q_PROPERTY(QString profileTooltip READ profileTooltip NOTIFY profileChanged)
+
+    Q_PROPERTY(bool indexingBusy READ indexingBusy NOTIFY indexingChanged)
+    Q_PROPERTY(QString indexingText READ indexingText NOTIFY indexingChanged)
+
+public:
+    ShellModel(Router* router, ViewerState* viewer, SearchBarModel* search,
+               QObject* parent = nullptr);
+
+    bool sidebarCollapsed() const { return m_sidebarCollapsed; }
+    NavItemsModel* navItems() const { return m_navItems; }
+
+    bool signedIn() const { return m_profile.signedIn; }
+    QString profileName() const { return m_profile.nameLine; }
+    QString profileSecondLine() const { return m_profile.secondLine; }
+    QString avatarText() const { return m_profile.avatarText; }
+    QString profileTooltip() const { return m_profile.tooltip; }
+
+    bool indexingBusy() const { return m_footer.busy; }
+    QString indexingText() const { return m_footer.text; }
+
+    // Runs once, the first time the shell is shown (the bootstrap, the change feed and the
+    // interaction tracker are started there).
+    void setFirstShownAction(std::function<void()> action);
+
+    // Sources of the rail.
+    Q_INVOKABLE void setLibraryCounts(int total, int favorites);
+    Q_INVOKABLE void setCollectionCount(int count);
+    Q_INVOKABLE void setIndexingStatus(int queued, const QString& currentFile);
+    void setUser(std::optional<QString> email);
+    void setProfile(std::optional<ProfileSummary::Profile> profile);
+    Q_INVOKABLE void setSignedInUser(const QString& email) { setUser(email); }
+    Q_INVOKABLE void setSignedOut() { setUser(std::nullopt); }
+    Q_INVOKABLE void setLoadedProfile(const QString& displayName, const QString& initials) {
+        setProfile(ProfileSummary::Profile{displayName, initials});
+    }
+    Q_INVOKABLE void clearProfile() { setProfile(std::nullopt); }
+
+public slots:
+    void setSidebarCollapsed(bool collapsed);
+    void shellShown();
+    // A click on a navigation item or on the profile section.
+    void navigate(const QString& route);
+    void openProfile();
+    // The window-wide bindings. `inTextField` says the key comes from a focused text field,
+    // which keeps Left and Right for its caret. Returns whether the key was taken.
+    bool handleKey(int key, int modifiers, bool inTextField = false);
+    // Esc: closes the viewer, else clears the search text, else nothing.
+    void escape();
+    void focusSearch();
+
+signals:
+    void sidebarCollapsedChanged();
+    void profileChanged();
+    void indexingChanged();
+    // Ctrl+K: the search field takes the keyboard focus (`searchFocusNodeProvider`).
+    void searchFocusRequested();
+
+private:
+    void updateProfile();
+
+    Router* m_router;
+    ViewerState* m_viewer;
+    SearchBarModel* m_search;
+    NavItemsModel* m_navItems;
+    bool m_sidebarCollapsed = false;
+    std::optional<QString> m_userEmail;
+    std::optional<ProfileSummary::Profile> m_loadedProfile;
+    ProfileSummary m_profile;
+    IndexingFooter m_footer;
+    std::function<void()> m_firstShownAction;
+    bool m_shown = false;
+};

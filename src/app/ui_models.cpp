@@ -1,0 +1,25 @@
+#include "app/ui_models.h"
+
+#include "app/router.h"
+#include "app/search_bar_model.h"
+#include "app/shell_model.h"
+#include "app/update_banner_model.h"
+#include "app/viewer_state.h"
+
+#include <QQmlContext>
+
+UiModels::UiModels(QObject* parent)
+    : QObject(parent)
+    , m_router(new Router(this))
+    , m_viewer(new ViewerState(this))
+    , m_search(new SearchBarModel(m_router, this))
+    , m_shell(new ShellModel(m_router, m_viewer, m_search, this))
+    , m_update(new UpdateBannerModel(this)) {}
+
+void UiModels::expose(QQmlContext& context) const {
+    context.setContextProperty(QStringLiteral("appRouter"), m_router);
+    context.setContextProperty(QStringLiteral("viewerState"), m_viewer);
+    context.setContextProperty(QStringLiteral("searchBar"), m_search);
+    context.setContextProperty(QStringLiteral("shellModel"), m_shell);
+    context.setContextProperty(QStringLiteral("updateBanner"), m_update);
+}

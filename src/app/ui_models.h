@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+class QQmlContext;
+class Router;
+class SearchBarModel;
+class ShellModel;
+class UpdateBannerModel;
+class ViewerState;
+
+// The interface's view models, created together and handed to QML as context properties:
+// appRouter, shellModel, viewerState, searchBar and updateBanner.
+class UiModels : public QObject {
+    Q_OBJECT
+public:
+    explicit UiModels(QObject* parent = nullptr);
+
+    Router& router() const { return *m_router; }
+    ViewerState& viewer() const { return *m_viewer; }
+    SearchBarModel& search() const { return *m_search; }
+    ShellModel& shell() const { return *m_shell; }
+    UpdateBannerModel& update() const { return *m_update; }
+
+    void expose(QQmlContext& context) const;
+
+private:
+    Router* m_router;
+    ViewerState* m_viewer;
+    SearchBarModel* m_search;
+    ShellModel* m_shell;
+    UpdateBannerModel* m_update;
+};

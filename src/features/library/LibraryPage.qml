@@ -1,0 +1,25 @@
+import QtQuick
+import Lorimek
+import "qrc:/widgets"
+
+// Placeholder until the screen is built: its title and an empty state.
+Item {
+    id: page
+
+    objectName: "LibraryPage"
+    property int collectionId: -1
+
+    AppText {
+        objectName: "pageTitle"
+        x: 40
+        y: 32
+        role: "largeHeadline"
+        text: "Dashboard"
+    }
+    EmptyState {
+        anchors.centerIn: parent
+        icon: "dashboard"
+        title: "Dashboard"
+        message: "Your screenshots will appear here."
+    }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import Lorimek
+
+// The shell's own navigator: the page of the current location, faded in when it changes.
+StackView {
+    id: pages
+
+    objectName: "shellPages"
+    property string shownLocation
+    clip: true
+
+    function show(operation) {
+        if (!appRouter.inShell || appRouter.location === shownLocation)
+            return
+        shownLocation = appRouter.location
+        replace(null, appRouter.pageSource, { collectionId: appRouter.collectionId }, operation)
+    }
+
+    Component.onCompleted: show(StackView.Immediate)
+
+    Connections {
+        target: appRouter
+        function onLocationChanged() { pages.show(StackView.ReplaceTransition) }
+    }
+
+    replaceEnter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: appRouter.forwardDuration; easing.type: Easing.OutCubic }
+    }
+    replaceExit: Transition {
+        PauseAnimation { duration: appRouter.forwardDuration }
+    }
+    popEnter: Transition {
+        PauseAnimation { duration: appRouter.reverseDuration }
+    }
+    popExit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: appRouter.reverseDuration; easing.type: Easing.InCubic }
+    }
+}

@@ -1,0 +1,6 @@
+# The interface's C++ tests need the view models of lorimek_ui.
+foreach(test tst_router tst_shell_model)
+    if(TARGET ${test})
+        target_link_libraries(${test} PRIVATE lorimek_ui)
+    endif()
+endforeach()
