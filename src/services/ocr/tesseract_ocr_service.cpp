@@ -5,26 +5,49 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcessEnvironment>
 
-#include <QCoroProcess>
-#include <QCoroSignal>
+#include <utility>
 
 namespace {
 
 constexpr qsizetype kMaxAnswerBytes = 64 * 1024 * 1024;
 constexpr int kMaxHeaderDigits = 10;
+constexpr int kStartTimeoutMs = 10'000;
 
 } // namespace
+
+// Waits until the helper is free; the helper is handed on in the order callers arrived.
+struct TesseractOcrService::TurnAwaiter {
+    TesseractOcrService* service;
+    bool await_ready() const noexcept { return !service->m_busy; }
+    void await_suspend(std::coroutine_handle<> waiting) { service->m_waiting.push_back(waiting); }
+    void await_resume() const noexcept { service->m_busy = true; }
+};
+
+// Sleeps until the helper writes, ends, or `timeout` passes.
+struct TesseractOcrService::WakeAwaiter {
+    TesseractOcrService* service;
+    std::chrono::milliseconds timeout;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> sleeping) {
+        service->m_sleeping = sleeping;
+        service->m_wakeTimer.start(timeout);
+    }
+    void await_resume() const noexcept {}
+};
 
 TesseractOcrService::TesseractOcrService(QString helperPath, std::chrono::milliseconds timeout,
                                          QObject* parent)
     : QObject(parent)
     , m_helperPath(helperPath.isEmpty() ? defaultHelperPath() : std::move(helperPath))
-    , m_timeout(timeout) {}
+    , m_timeout(timeout) {
+    m_wakeTimer.setSingleShot(true);
+    connect(&m_wakeTimer, &QTimer::timeout, this, &TesseractOcrService::_wake);
+}
 
 TesseractOcrService::~TesseractOcrService() {
+    m_wakeTimer.stop();
     if (m_helper) {
         m_helper->disconnect(this);
         m_helper->kill();
@@ -47,24 +70,14 @@ QCoro::Task<QString> TesseractOcrService::recognize(QString imagePath) {
     try {
         if (imagePath.isEmpty() || !QFileInfo::exists(imagePath))
             co_return QString();
-        QPointer<TesseractOcrService> self(this);
-        // One request at a time; the others wait their turn.
-        while (m_busy) {
-            co_await qCoro(this, &TesseractOcrService::_released);
-            if (!self)
-                co_return QString();
-        }
-        m_busy = true;
+        co_await TurnAwaiter{this};
         QString text;
         try {
             text = co_await _recognizeNow(imagePath);
         } catch (...) {
             text.clear();
         }
-        if (!self)
-            co_return QString();
-        m_busy = false;
-        emit _released();
+        _release();
         co_return text;
     } catch (...) {
         co_return QString();
@@ -72,9 +85,8 @@ QCoro::Task<QString> TesseractOcrService::recognize(QString imagePath) {
 }
 
 QCoro::Task<QString> TesseractOcrService::_recognizeNow(QString imagePath) {
-    QPointer<TesseractOcrService> self(this);
     const QDeadlineTimer deadline(m_timeout);
-    if (!co_await _ensureHelper() || !self)
+    if (!_ensureHelper())
         co_return QString();
 
     m_buffer.clear();
@@ -82,23 +94,18 @@ QCoro::Task<QString> TesseractOcrService::_recognizeNow(QString imagePath) {
     m_helper->write(QByteArray::number(path.size()) + '\n' + path);
 
     for (;;) {
-        if (!self)
-            co_return QString();
-        if (m_helper)
-            m_buffer += m_helper->readAllStandardOutput();
+        m_buffer += m_helper->readAllStandardOutput();
         bool broken = false;
         if (const std::optional<QByteArray> answer = _takeAnswer(broken))
             co_return QString::fromUtf8(*answer).trimmed();
-        // A helper that died or talks nonsense is replaced on the next request; so is one that
-        // takes too long over this image.
-        if (broken || !m_helper || m_helper->state() != QProcess::Running ||
-            deadline.hasExpired()) {
+        // A helper that died, talks nonsense or takes too long over this image is replaced on
+        // the next request.
+        if (broken || m_helper->state() != QProcess::Running || deadline.hasExpired()) {
             _discardHelper();
             co_return QString();
         }
-        const auto remaining =
-            std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
-        co_await qCoro(this, &TesseractOcrService::_progress, remaining);
+        co_await WakeAwaiter{
+            this, std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()))};
     }
 }
 
@@ -109,10 +116,12 @@ std::optional<QByteArray> TesseractOcrService::_takeAnswer(bool& broken) {
         broken = m_buffer.size() > kMaxHeaderDigits;
         return std::nullopt;
     }
-    bool ok = false;
-    const qint64 length = m_buffer.left(newline).toLongLong(&ok);
-    if (!ok || newline == 0 || newline > kMaxHeaderDigits || length < 0 ||
-        length > kMaxAnswerBytes) {
+    const QByteArray header = m_buffer.left(newline);
+    bool digitsOnly = !header.isEmpty() && header.size() <= kMaxHeaderDigits;
+    for (const char c : header)
+        digitsOnly = digitsOnly && c >= '0' && c <= '9';
+    const qint64 length = digitsOnly ? header.toLongLong() : -1;
+    if (length < 0 || length > kMaxAnswerBytes) {
         broken = true;
         return std::nullopt;
     }
@@ -123,9 +132,9 @@ std::optional<QByteArray> TesseractOcrService::_takeAnswer(bool& broken) {
     return answer;
 }
 
-QCoro::Task<bool> TesseractOcrService::_ensureHelper() {
+bool TesseractOcrService::_ensureHelper() {
     if (m_helper && m_helper->state() == QProcess::Running)
-        co_return true;
+        return true;
     _discardHelper();
 
     auto helper = std::make_unique<QProcess>();
@@ -135,20 +144,17 @@ QCoro::Task<bool> TesseractOcrService::_ensureHelper() {
     helper->setProcessEnvironment(environment);
     helper->setStandardErrorFile(QProcess::nullDevice());
     helper->setProgram(m_helperPath);
-    connect(helper.get(), &QProcess::readyReadStandardOutput, this,
-            &TesseractOcrService::_progress);
-    connect(helper.get(), &QProcess::finished, this, &TesseractOcrService::_progress);
-    connect(helper.get(), &QProcess::errorOccurred, this, &TesseractOcrService::_progress);
+    connect(helper.get(), &QProcess::readyReadStandardOutput, this, &TesseractOcrService::_wake);
+    connect(helper.get(), &QProcess::finished, this, &TesseractOcrService::_wake);
+    connect(helper.get(), &QProcess::errorOccurred, this, &TesseractOcrService::_wake);
     m_helper = std::move(helper);
-    QPointer<QProcess> started = m_helper.get();
-    const bool ok = co_await qCoro(*m_helper).start(QIODevice::ReadWrite, m_timeout);
-    if (!started || started != m_helper.get())
-        co_return false;
-    if (!ok) {
+    m_helper->start(QIODevice::ReadWrite);
+    // Starting takes milliseconds, and fails at once when the helper is missing.
+    if (!m_helper->waitForStarted(kStartTimeoutMs)) {
         _discardHelper();
-        co_return false;
+        return false;
     }
-    co_return true;
+    return true;
 }
 
 void TesseractOcrService::_discardHelper() {
@@ -157,10 +163,32 @@ void TesseractOcrService::_discardHelper() {
         return;
     QProcess* helper = m_helper.release();
     helper->disconnect(this);
-    if (helper->state() != QProcess::NotRunning)
-        helper->kill();
-    // Possibly inside one of its own signals: delete it once control is back in the loop.
-    connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
-    if (helper->state() == QProcess::NotRunning)
+    if (helper->state() == QProcess::NotRunning) {
         helper->deleteLater();
+        return;
+    }
+    helper->kill();
+    // Possibly inside one of its own signals: delete it once it has ended.
+    connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
+}
+
+void TesseractOcrService::_release() {
+    m_busy = false;
+    if (m_waiting.empty())
+        return;
+    const std::coroutine_handle<> next = m_waiting.front();
+    m_waiting.pop_front();
+    // Handed over at once, so no newcomer slips in before the next caller resumes.
+    m_busy = true;
+    QMetaObject::invokeMethod(
+        this, [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+void TesseractOcrService::_wake() {
+    m_wakeTimer.stop();
+    if (!m_sleeping)
+        return;
+    const std::coroutine_handle<> sleeping = std::exchange(m_sleeping, {});
+    QMetaObject::invokeMethod(
+        this, [sleeping] { sleeping.resume(); }, Qt::QueuedConnection);
 }

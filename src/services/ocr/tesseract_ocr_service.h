@@ -5,8 +5,11 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
+#include <coroutine>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -32,21 +35,26 @@ public:
     // Process id of the running helper, 0 when none runs.
     qint64 helperProcessId() const;
 
-signals:
-    // Internal: the helper wrote output or changed state; the service became free.
-    void _progress();
-    void _released();
-
 private:
+    struct TurnAwaiter;
+    struct WakeAwaiter;
+
     QCoro::Task<QString> _recognizeNow(QString imagePath);
-    QCoro::Task<bool> _ensureHelper();
+    bool _ensureHelper();
     void _discardHelper();
     // Takes one complete answer off the buffer; `broken` when the bytes make no sense.
     std::optional<QByteArray> _takeAnswer(bool& broken);
+    // Hands the helper to the next caller in line.
+    void _release();
+    // Resumes the request waiting for the helper (output, exit, or its time running out).
+    void _wake();
 
     QString m_helperPath;
     std::chrono::milliseconds m_timeout;
     std::unique_ptr<QProcess> m_helper;
     QByteArray m_buffer;
     bool m_busy = false;
+    std::deque<std::coroutine_handle<>> m_waiting;
+    std::coroutine_handle<> m_sleeping;
+    QTimer m_wakeTimer;
 };

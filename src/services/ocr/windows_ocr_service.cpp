@@ -86,7 +86,9 @@ QCoro::Task<QString> WindowsOcrService::recognize(QString imagePath) {
         const QStringList arguments{
             "-STA",  "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
             "-File", script,       "-ImagePath",      imagePath};
-        if (!co_await qCoro(process).start(m_program, arguments, QIODevice::ReadOnly, m_timeout))
+        process.start(m_program, arguments, QIODevice::ReadOnly);
+        // Starting takes milliseconds; this also returns at once when the program is missing.
+        if (!process.waitForStarted(int(std::min<qint64>(m_timeout.count(), 10'000))))
             co_return QString();
         if (!co_await qCoro(process).waitForFinished(m_timeout)) {
             // Stop waiting, and do not leave it running.

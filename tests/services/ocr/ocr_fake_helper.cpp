@@ -1,0 +1,78 @@
+// Plays lorimek-ocr for the tests. Speaks the same framing (decimal length, line feed, bytes);
+// what it answers depends on the first word of the requested file:
+//   echo TEXT        answers TEXT           slow MS TEXT   answers TEXT after MS milliseconds
+//   env              answers $OMP_THREAD_LIMIT            pid    answers its process id
+//   crash            aborts                  hang   never answers
+//   garbage          answers a malformed header            quit   exits without answering
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+bool readRequest(std::string& path) {
+    std::string header;
+    int c = 0;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        header += char(c);
+    if (c == EOF || header.empty())
+        return false;
+    path.assign(std::stoul(header), '\0');
+    return path.empty() || std::fread(path.data(), 1, path.size(), stdin) == path.size();
+}
+
+void answer(const std::string& text) {
+    std::printf("%zu\n", text.size());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main() {
+    std::string path;
+    while (readRequest(path)) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+        std::istringstream words(content);
+        std::string command;
+        words >> command;
+        const auto rest = [&](std::size_t skip) {
+            return content.size() > skip ? content.substr(skip) : std::string();
+        };
+        if (command == "echo") {
+            answer(rest(5));
+        } else if (command == "slow") {
+            int ms = 0;
+            std::string text;
+            words >> ms >> text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            answer(text);
+        } else if (command == "env") {
+            const char* limit = std::getenv("OMP_THREAD_LIMIT");
+            answer(limit ? limit : "unset");
+        } else if (command == "pid") {
+            answer(std::to_string(::getpid()));
+        } else if (command == "crash") {
+            std::abort();
+        } else if (command == "hang") {
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+        } else if (command == "garbage") {
+            std::fputs("not a length\n", stdout);
+            std::fflush(stdout);
+        } else if (command == "quit") {
+            return 0;
+        } else {
+            answer("");
+        }
+    }
+    return 0;
+}
