@@ -1,0 +1,47 @@
+#include "services/search/query_explanation.h"
+
+#include <QJsonArray>
+
+namespace {
+
+QJsonValue optionalText(const std::optional<QString>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+QJsonObject QueryExplanation::toJson(const UnderstoodQuery& understood, const SearchQuery& typed,
+                                     const QString& ftsExpression) {
+    QJsonObject json;
+    json.insert(QStringLiteral("query"), queryToJson(understood.query()));
+    json.insert(QStringLiteral("typedQuery"), queryToJson(typed));
+    json.insert(QStringLiteral("semanticText"), understood.semanticText());
+    json.insert(QStringLiteral("keywordText"), understood.keywordText());
+    json.insert(QStringLiteral("recencyBoost"), understood.recencyBoost());
+    json.insert(QStringLiteral("windowStart"), dateTimeToJson(understood.windowStart()));
+    json.insert(QStringLiteral("windowEnd"), dateTimeToJson(understood.windowEnd()));
+    json.insert(QStringLiteral("ftsExpression"), ftsExpression);
+    return json;
+}
+
+QJsonObject QueryExplanation::queryToJson(const SearchQuery& query) {
+    QJsonObject json;
+    json.insert(QStringLiteral("text"), query.text());
+    json.insert(QStringLiteral("tags"), QJsonArray::fromStringList(query.tags()));
+    json.insert(QStringLiteral("category"), optionalText(query.category()));
+    json.insert(QStringLiteral("folder"), optionalText(query.folder()));
+    json.insert(QStringLiteral("before"), dateTimeToJson(query.before()));
+    json.insert(QStringLiteral("after"), dateTimeToJson(query.after()));
+    json.insert(QStringLiteral("favoritesOnly"), query.favoritesOnly());
+    return json;
+}
+
+QJsonValue QueryExplanation::dateTimeToJson(const std::optional<QDateTime>& value) {
+    if (!value || !value->isValid())
+        return QJsonValue(QJsonValue::Null);
+    const QDateTime local = value->toLocalTime();
+    // Written with the offset in force at that instant, so the text is unambiguous.
+    const QDateTime withOffset = local.toOffsetFromUtc(local.offsetFromUtc());
+    const Qt::DateFormat format = withOffset.time().msec() != 0 ? Qt::ISODateWithMs : Qt::ISODate;
+    return withOffset.toString(format);
+}

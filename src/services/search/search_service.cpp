@@ -1,0 +1,291 @@
+#include "services/search/search_service.h"
+
+#include "core/utils/text_utils.h"
+#include "data/repositories/screenshot_repository.h"
+#include "data/repositories/search_personalization_repository.h"
+#include "services/search/embedding_service.h"
+#include "services/search/query_understanding.h"
+#include "services/search/vector_index.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+// One search's candidate table: ids in the order the retrievers entered them, with their scores,
+// and (when a boost needed them) the candidates' records, read in one statement.
+struct SearchService::Ranking {
+    QList<qint64> ids;
+    QHash<qint64, qsizetype> slotOf;
+    QList<double> scores;
+    std::optional<QHash<qint64, Screenshot>> records;
+
+    void add(qint64 id, double amount) {
+        const auto it = slotOf.constFind(id);
+        if (it != slotOf.cend()) {
+            scores[*it] += amount;
+            return;
+        }
+        slotOf.insert(id, ids.size());
+        ids.append(id);
+        scores.append(amount);
+    }
+};
+
+SearchService::SearchService(const ScreenshotRepository& screenshots,
+                             const EmbeddingService& embeddings, const VectorIndex& vectorIndex,
+                             const SearchPersonalizationRepository* personalization, Clock clock)
+    : m_screenshots(screenshots)
+    , m_embeddings(embeddings)
+    , m_vectorIndex(vectorIndex)
+    , m_personalization(personalization)
+    , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }) {}
+
+QList<Screenshot> SearchService::search(const QString& raw) const {
+    const UnderstoodQuery understood = QueryUnderstanding::understand(raw, m_clock());
+    const SearchQuery& query = understood.query();
+    if (query.isEmpty())
+        return {};
+
+    QList<Screenshot> list;
+    if (query.text().isEmpty() && understood.keywordText().isEmpty()) {
+        // Only filters: the newest screenshots stand in for candidates.
+        list = m_screenshots.page(listingSize, 0);
+    } else {
+        Ranking ranking = rank(understood);
+        QList<qsizetype> order(ranking.ids.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return ranking.scores.at(a) > ranking.scores.at(b);
+        });
+        order.resize(std::min<qsizetype>(order.size(), rankedCut));
+        if (ranking.records) {
+            // Already read in this synchronous run, so they are what byIds would return.
+            list.reserve(order.size());
+            for (qsizetype slot : order) {
+                const auto it = ranking.records->constFind(ranking.ids.at(slot));
+                if (it != ranking.records->cend())
+                    list.append(*it);
+            }
+        } else {
+            QList<qint64> ids;
+            ids.reserve(order.size());
+            for (qsizetype slot : order)
+                ids.append(ranking.ids.at(slot));
+            list = m_screenshots.byIds(ids);
+        }
+    }
+
+    QList<Screenshot> results = _applyFilters(list, query);
+    if (results.size() > resultSize)
+        results.resize(resultSize);
+    return results;
+}
+
+QList<SearchService::ScoredCandidate>
+SearchService::rankCandidates(const UnderstoodQuery& understood) const {
+    const Ranking ranking = rank(understood);
+    QList<ScoredCandidate> candidates;
+    candidates.reserve(ranking.ids.size());
+    for (qsizetype i = 0; i < ranking.ids.size(); ++i)
+        candidates.append({ranking.ids.at(i), ranking.scores.at(i)});
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const ScoredCandidate& a, const ScoredCandidate& b) { return a.score > b.score; });
+    return candidates;
+}
+
+SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) const {
+    const SearchQuery& query = understood.query();
+    Ranking ranking;
+
+    // Keyword candidates.
+    const QString expression = ftsExpressionFor(understood);
+    if (!expression.isEmpty()) {
+        const QList<KeywordHit> hits = m_screenshots.keywordSearch(expression);
+        ranking.ids.reserve(hits.size() + VectorIndex::maxHits);
+        ranking.scores.reserve(hits.size() + VectorIndex::maxHits);
+        for (qsizetype i = 0; i < hits.size(); ++i)
+            ranking.add(hits.at(i).id, keywordWeight / double(i + rankOffset));
+    }
+
+    // Vector candidates.
+    const QString semantic =
+        understood.semanticText().isEmpty() ? query.text() : understood.semanticText();
+    if (!semantic.isEmpty()) {
+        const QList<VectorHit> hits = m_vectorIndex.topK(m_embeddings.embed(semantic));
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            if (hits.at(i).score < vectorFloor)
+                break;
+            ranking.add(hits.at(i).id, vectorWeight / double(i + rankOffset));
+        }
+    }
+
+    const QStringList words = personalizationTokens(understood);
+    QHash<qint64, double> personal;
+    QHash<QString, double> affinities;
+    if (m_personalization) {
+        personal = m_personalization->boostsFor(words);
+        affinities = m_personalization->categoryAffinities(words);
+    }
+    const bool personalBoosts = !personal.isEmpty() || !affinities.isEmpty();
+    const bool recencyBoosts = understood.recencyBoost() > 0.0;
+    const QSet<QString> wordSet(words.cbegin(), words.cend());
+    const bool lexicalBoosts = !wordSet.isEmpty();
+    if (ranking.ids.isEmpty() || !(personalBoosts || recencyBoosts || lexicalBoosts))
+        return ranking;
+
+    // One read for every boost that needs a record; a deleted row simply has none.
+    ranking.records.emplace();
+    ranking.records->reserve(ranking.ids.size());
+    for (const Screenshot& record : m_screenshots.byIds(ranking.ids))
+        ranking.records->insert(record.id(), record);
+    const auto recordOf = [&](qint64 id) -> const Screenshot* {
+        const auto it = ranking.records->constFind(id);
+        return it == ranking.records->cend() ? nullptr : &*it;
+    };
+
+    if (personalBoosts) {
+        for (qsizetype i = 0; i < ranking.ids.size(); ++i) {
+            const qint64 id = ranking.ids.at(i);
+            double sum = personal.value(id, 0.0);
+            const Screenshot* record = recordOf(id);
+            if (record && !record->category().isEmpty())
+                sum += affinities.value(record->category().toLower(), 0.0);
+            if (sum > 0.0)
+                ranking.scores[i] += personalFactor * sum;
+        }
+    }
+
+    if (recencyBoosts) {
+        const QDateTime now = m_clock();
+        for (qsizetype i = 0; i < ranking.ids.size(); ++i) {
+            const Screenshot* record = recordOf(ranking.ids.at(i));
+            if (record && _matchesRecency(*record, understood, now))
+                ranking.scores[i] += understood.recencyBoost();
+        }
+    }
+
+    if (lexicalBoosts) {
+        const QString phrase = query.text().trimmed().toLower();
+        for (qsizetype i = 0; i < ranking.ids.size(); ++i) {
+            const Screenshot* record = recordOf(ranking.ids.at(i));
+            if (record)
+                ranking.scores[i] += _lexicalBoost(*record, wordSet, phrase);
+        }
+    }
+    return ranking;
+}
+
+QString SearchService::ftsExpressionFor(const UnderstoodQuery& understood) {
+    return _toFtsQuery(understood.keywordText().isEmpty() ? understood.query().text()
+                                                          : understood.keywordText());
+}
+
+QStringList SearchService::personalizationTokens(const UnderstoodQuery& understood) {
+    return TextUtils::tokenize(understood.query().text() + QLatin1Char(' ') +
+                               understood.keywordText());
+}
+
+QString SearchService::_toFtsQuery(const QString& text) {
+    // Terms are built from [a-z0-9_] only and always quoted, so nothing typed can reach the
+    // FTS5 grammar (no column filters, NEAR groups or stray quotes).
+    const QString lower = text.toLower();
+    QStringList terms;
+    qsizetype start = -1;
+    const auto flush = [&](qsizetype end) {
+        if (start >= 0 && end - start >= 2)
+            terms.append(QLatin1Char('"') + lower.mid(start, end - start) + QLatin1String("\"*"));
+        start = -1;
+    };
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        const char16_t c = lower.at(i).unicode();
+        const bool termChar =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (termChar) {
+            if (start < 0)
+                start = i;
+        } else {
+            flush(i);
+        }
+    }
+    flush(lower.size());
+
+    if (terms.isEmpty())
+        return QString();
+    if (terms.size() == 1)
+        return terms.first();
+    return QLatin1Char('(') + terms.join(QLatin1String(" AND ")) + QLatin1String(") OR (") +
+           terms.join(QLatin1String(" OR ")) + QLatin1Char(')');
+}
+
+double SearchService::_lexicalBoost(const Screenshot& screenshot, const QSet<QString>& words,
+                                    const QString& phrase) {
+    const QString title = screenshot.title().toLower();
+    const QString category = screenshot.category().toLower();
+    const QString fileName = screenshot.fileName().toLower();
+    const QString sourceApp = screenshot.sourceApp().toLower();
+    QSet<QString> tags;
+    for (const QString& tag : screenshot.tags())
+        tags.insert(tag.toLower());
+
+    double boost = 0.0;
+    for (const QString& word : words) {
+        if (title.contains(word))
+            boost += titleHit;
+        if (tags.contains(word))
+            boost += tagHit;
+        if (category == word)
+            boost += categoryHit;
+        if (sourceApp == word)
+            boost += sourceHit;
+        if (fileName.contains(word))
+            boost += fileNameHit;
+    }
+    if (phrase.size() > 2 && title.contains(phrase))
+        boost += phraseHit;
+    return boost;
+}
+
+bool SearchService::_matchesRecency(const Screenshot& screenshot, const UnderstoodQuery& understood,
+                                    const QDateTime& now) {
+    const QDateTime& takenAt = screenshot.takenAt();
+    if (understood.windowStart() && takenAt < *understood.windowStart())
+        return false;
+    if (understood.windowEnd() && !(takenAt < *understood.windowEnd()))
+        return false;
+    if (!(understood.recencyBoost() > 0.0))
+        return false;
+    // Whole days, rounded towards zero.
+    const qint64 ageDays = takenAt.msecsTo(now) / (24LL * 3600 * 1000);
+    return ageDays < recencyAgeDays + 1;
+}
+
+QList<Screenshot> SearchService::_applyFilters(const QList<Screenshot>& screenshots,
+                                               const SearchQuery& query) {
+    QList<Screenshot> kept;
+    for (const Screenshot& s : screenshots) {
+        if (query.favoritesOnly() && !s.isFavorite())
+            continue;
+        if (query.category() && s.category().toLower() != *query.category())
+            continue;
+        if (query.folder() && !s.folder().toLower().contains(*query.folder()))
+            continue;
+        if (query.before() && !(s.takenAt() < *query.before()))
+            continue;
+        if (query.after() && !(s.takenAt() > *query.after()))
+            continue;
+        if (!query.tags().isEmpty()) {
+            QSet<QString> tags;
+            for (const QString& tag : s.tags())
+                tags.insert(tag.toLower());
+            const bool all = std::all_of(query.tags().cbegin(), query.tags().cend(),
+                                         [&](const QString& tag) { return tags.contains(tag); });
+            if (!all)
+                continue;
+        }
+        kept.append(s);
+    }
+    return kept;
+}
