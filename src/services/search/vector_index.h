@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class ScreenshotRepository;
@@ -55,6 +56,8 @@ public:
     Embedding vector(qint64 id) const;
 
     static constexpr int blockSlots = 32;
+    // The slot array as stored (holes and padding included), for measurements.
+    std::span<const float> storage() const { return m_data; }
 
 private:
     void putBytes(qint64 id, QByteArrayView bytes);
