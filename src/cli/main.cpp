@@ -1,9 +1,13 @@
+#include "cli/cli_application.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "lorimek-cli " << LORIMEK_VERSION << '\n';
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("Lorimek"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Lorimek"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LORIMEK_VERSION));
+    CliApplication cli(app.arguments().mid(1));
+    return cli.exec();
 }

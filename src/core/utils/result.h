@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -9,6 +10,8 @@
 // ("Invalid login credentials") without exceptions crossing the event loop.
 template <typename T> class Result {
 public:
+    // Default-constructible so that coroutine helpers (QCoro::waitFor) can hold one.
+    Result() requires std::is_default_constructible_v<T> : m_state(std::in_place_index<0>) {}
     Result(T value)
         : m_state(std::in_place_index<0>, std::move(value))
     {

@@ -45,10 +45,9 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString& folder)
     const int rc = sqlite3_open_v2(filePath.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message =
-            QStringLiteral("cannot open %1: %2")
-                .arg(filePath, db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                  : QString::fromUtf8(sqlite3_errstr(rc)));
+        const QString message = QStringLiteral("cannot open %1: %2")
+                                    .arg(filePath, db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                                      : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(db);
         throw DatabaseError(message, rc);
     }
@@ -79,9 +78,15 @@ void AppDatabase::dispose() noexcept
     m_db = nullptr;
 }
 
-SqlStatement AppDatabase::prepare(const QString& sql) const { return SqlStatement(m_db, sql); }
+SqlStatement AppDatabase::prepare(const QString& sql) const
+{
+    return SqlStatement(m_db, sql);
+}
 
-void AppDatabase::execute(const QString& sql) const { prepare(sql).execute(); }
+void AppDatabase::execute(const QString& sql) const
+{
+    prepare(sql).execute();
+}
 
 qint64 AppDatabase::queryInt(const QString& sql) const
 {
@@ -92,9 +97,15 @@ qint64 AppDatabase::queryInt(const QString& sql) const
     return sqlite3_column_int64(statement.handle(), 0);
 }
 
-qint64 AppDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+qint64 AppDatabase::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
 
-int AppDatabase::changes() const { return sqlite3_changes(m_db); }
+int AppDatabase::changes() const
+{
+    return sqlite3_changes(m_db);
+}
 
 void AppDatabase::migrate()
 {
@@ -117,26 +128,24 @@ void AppDatabase::migrate()
 
 void AppDatabase::createVersion1Schema()
 {
-    execute(QStringLiteral(
-        "CREATE TABLE screenshots ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "path TEXT NOT NULL UNIQUE, "
-        "file_name TEXT NOT NULL, "
-        "folder TEXT NOT NULL, "
-        "file_size INTEGER NOT NULL DEFAULT 0, "
-        "content_hash TEXT NOT NULL DEFAULT '', "
-        "taken_at INTEGER NOT NULL, "
-        "indexed_at INTEGER, "
-        "ocr_text TEXT NOT NULL DEFAULT '', "
-        "title TEXT NOT NULL DEFAULT '', "
-        "summary TEXT NOT NULL DEFAULT '', "
-        "tags TEXT NOT NULL DEFAULT '[]', "
-        "category TEXT NOT NULL DEFAULT '', "
-        "is_favorite INTEGER NOT NULL DEFAULT 0, "
-        "status TEXT NOT NULL DEFAULT 'pending', "
-        "embedding BLOB)"));
-    execute(QStringLiteral(
-        "CREATE INDEX idx_screenshots_taken_at ON screenshots(taken_at DESC);"));
+    execute(QStringLiteral("CREATE TABLE screenshots ("
+                           "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "path TEXT NOT NULL UNIQUE, "
+                           "file_name TEXT NOT NULL, "
+                           "folder TEXT NOT NULL, "
+                           "file_size INTEGER NOT NULL DEFAULT 0, "
+                           "content_hash TEXT NOT NULL DEFAULT '', "
+                           "taken_at INTEGER NOT NULL, "
+                           "indexed_at INTEGER, "
+                           "ocr_text TEXT NOT NULL DEFAULT '', "
+                           "title TEXT NOT NULL DEFAULT '', "
+                           "summary TEXT NOT NULL DEFAULT '', "
+                           "tags TEXT NOT NULL DEFAULT '[]', "
+                           "category TEXT NOT NULL DEFAULT '', "
+                           "is_favorite INTEGER NOT NULL DEFAULT 0, "
+                           "status TEXT NOT NULL DEFAULT 'pending', "
+                           "embedding BLOB)"));
+    execute(QStringLiteral("CREATE INDEX idx_screenshots_taken_at ON screenshots(taken_at DESC);"));
     execute(QStringLiteral("CREATE INDEX idx_screenshots_favorite ON screenshots(is_favorite) "
                            "WHERE is_favorite = 1;"));
     execute(QStringLiteral("CREATE INDEX idx_screenshots_status ON screenshots(status);"));
@@ -167,12 +176,12 @@ void AppDatabase::migrateToVersion2()
     _addColumnIfMissing(QStringLiteral("search_memory"),
                         QStringLiteral("TEXT NOT NULL DEFAULT ''"));
     _addColumnIfMissing(QStringLiteral("description"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
-    execute(QStringLiteral(
-        "UPDATE screenshots SET search_memory = TRIM("
-        "COALESCE(title, '') || char(10) || COALESCE(summary, '') || char(10) || "
-        "COALESCE(category, '') || char(10) || COALESCE(tags, '') || char(10) || "
-        "COALESCE(ocr_text, '') || char(10) || COALESCE(file_name, '')) "
-        "WHERE search_memory = ''"));
+    execute(
+        QStringLiteral("UPDATE screenshots SET search_memory = TRIM("
+                       "COALESCE(title, '') || char(10) || COALESCE(summary, '') || char(10) || "
+                       "COALESCE(category, '') || char(10) || COALESCE(tags, '') || char(10) || "
+                       "COALESCE(ocr_text, '') || char(10) || COALESCE(file_name, '')) "
+                       "WHERE search_memory = ''"));
     execute(QStringLiteral("DROP TRIGGER IF EXISTS screenshots_ai"));
     execute(QStringLiteral("DROP TRIGGER IF EXISTS screenshots_ad"));
     execute(QStringLiteral("DROP TRIGGER IF EXISTS screenshots_au"));

@@ -46,7 +46,10 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
     return *this;
 }
 
-SqlStatement::~SqlStatement() { release(); }
+SqlStatement::~SqlStatement()
+{
+    release();
+}
 
 void SqlStatement::release() noexcept
 {

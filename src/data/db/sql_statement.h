@@ -28,7 +28,10 @@ public:
     SqlStatement& bind(int index, bool value) { return bind(index, qint64(value ? 1 : 0)); }
     SqlStatement& bind(int index, double value);
     SqlStatement& bind(int index, const QString& value);
-    SqlStatement& bind(int index, const char* value) { return bind(index, QString::fromUtf8(value)); }
+    SqlStatement& bind(int index, const char* value)
+    {
+        return bind(index, QString::fromUtf8(value));
+    }
     SqlStatement& bindBlob(int index, const QByteArray& value);
     template <typename T> SqlStatement& bind(int index, const std::optional<T>& value)
     {

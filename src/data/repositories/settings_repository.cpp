@@ -1,0 +1,176 @@
+#include "data/repositories/settings_repository.h"
+
+#include "platform/credential_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+QString joinPath(QString base, const QStringList& parts, QChar separator)
+{
+    for (const QString& part : parts) {
+        if (!base.endsWith(separator)) {
+            base += separator;
+        }
+        base += part;
+    }
+    return base;
+}
+
+bool isDirectory(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+QStringList existingUnique(const QStringList& candidates)
+{
+    QStringList result;
+    for (const QString& candidate : candidates) {
+        if (isDirectory(candidate) && !result.contains(candidate)) {
+            result << candidate;
+        }
+    }
+    return result;
+}
+
+// Creates base/Pictures/Screenshots; falls back to base/Pictures when that cannot be made.
+QStringList createFallback(const QString& base, QChar separator)
+{
+    const QString pictures = joinPath(base, {QStringLiteral("Pictures")}, separator);
+    const QString screenshots = joinPath(pictures, {QStringLiteral("Screenshots")}, separator);
+    if (QDir().mkpath(screenshots) && isDirectory(screenshots)) {
+        return {screenshots};
+    }
+    return isDirectory(pictures) ? QStringList{pictures} : QStringList{};
+}
+
+} // namespace
+
+SettingsRepository::SettingsRepository(QSettings& preferences, CredentialStore& credentials)
+    : m_preferences(preferences)
+    , m_credentials(credentials)
+{
+}
+
+AppSettings SettingsRepository::load() const
+{
+    const QVariant stored = m_preferences.value(settingsKey);
+    AppSettings settings =
+        stored.isValid() ? AppSettings::decode(stored.toString()) : AppSettings();
+
+    const QString anthropicKey =
+        m_credentials.read(anthropicKeyEntry).value_or(settings.anthropicApiKey());
+    const QString supabaseKey =
+        m_credentials.read(supabaseKeyEntry).value_or(settings.supabaseAnonKey());
+    settings = settings.withKeys(anthropicKey.isEmpty() ? settings.anthropicApiKey() : anthropicKey,
+                                 supabaseKey.isEmpty() ? settings.supabaseAnonKey() : supabaseKey);
+
+    if (settings.watchedFolders().isEmpty()) {
+        settings = settings.copyWith(defaultScreenshotFolders());
+    }
+    if (settings.indexingPaused()) {
+        settings = settings.copyWith(std::nullopt, false);
+    }
+    return settings;
+}
+
+QString SettingsRepository::save(const AppSettings& settings)
+{
+    const std::pair<const QString&, const QString&> secrets[] = {
+        {anthropicKeyEntry, settings.anthropicApiKey()},
+        {supabaseKeyEntry, settings.supabaseAnonKey()},
+    };
+    for (const auto& [entry, secret] : secrets) {
+        if (secret.isEmpty()) {
+            m_credentials.remove(entry);
+        } else if (!m_credentials.write(entry, secret)) {
+            // Never fall back to the clear-text document for a secret.
+            return QStringLiteral("The credential store did not accept %1.").arg(entry);
+        }
+    }
+    m_preferences.setValue(settingsKey, settings.encode());
+    m_preferences.sync();
+    if (m_preferences.status() != QSettings::NoError) {
+        return QStringLiteral("The settings could not be written to %1.")
+            .arg(m_preferences.fileName());
+    }
+    return {};
+}
+
+QStringList SettingsRepository::defaultScreenshotFolders()
+{
+#ifdef Q_OS_WIN
+    QHash<QString, QString> environment;
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString& name :
+         {QStringLiteral("USERPROFILE"), QStringLiteral("OneDrive"),
+          QStringLiteral("OneDriveCommercial"), QStringLiteral("LOCALAPPDATA")}) {
+        if (system.contains(name)) {
+            environment.insert(name, system.value(name));
+        }
+    }
+    return windowsDefaultScreenshotFolders(environment, QLatin1Char('\\'));
+#else
+    return linuxDefaultScreenshotFolders(
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("HOME")));
+#endif
+}
+
+QStringList
+SettingsRepository::windowsDefaultScreenshotFolders(const QHash<QString, QString>& environment,
+                                                    QChar separator)
+{
+    struct Row {
+        const char* base;
+        QStringList parts;
+    };
+    const Row rows[] = {
+        {"USERPROFILE", {QStringLiteral("Pictures"), QStringLiteral("Screenshots")}},
+        {"USERPROFILE", {QStringLiteral("Videos"), QStringLiteral("Captures")}},
+        {"OneDrive", {QStringLiteral("Pictures"), QStringLiteral("Screenshots")}},
+        {"OneDrive", {QStringLiteral("画像"), QStringLiteral("スクリーンショット")}},
+        {"OneDriveCommercial", {QStringLiteral("Pictures"), QStringLiteral("Screenshots")}},
+        {"LOCALAPPDATA",
+         {QStringLiteral("Packages"), QStringLiteral("Microsoft.ScreenSketch_8wekyb3d8bbwe"),
+          QStringLiteral("LocalState")}},
+    };
+    QStringList candidates;
+    for (const Row& row : rows) {
+        const auto it = environment.constFind(QString::fromLatin1(row.base));
+        if (it != environment.cend()) {
+            candidates << joinPath(it.value(), row.parts, separator);
+        }
+    }
+    const QStringList found = existingUnique(candidates);
+    if (!found.isEmpty()) {
+        return found;
+    }
+    const auto profile = environment.constFind(QStringLiteral("USERPROFILE"));
+    if (profile == environment.cend()) {
+        return {};
+    }
+    return createFallback(profile.value(), separator);
+}
+
+QStringList SettingsRepository::linuxDefaultScreenshotFolders(const QString& xdgPictures,
+                                                              const QString& home)
+{
+    QStringList candidates;
+    if (!xdgPictures.isEmpty()) {
+        candidates << joinPath(xdgPictures, {QStringLiteral("Screenshots")}, QLatin1Char('/'));
+    }
+    if (!home.isEmpty()) {
+        candidates << joinPath(home, {QStringLiteral("Pictures"), QStringLiteral("Screenshots")},
+                               QLatin1Char('/'));
+    }
+    const QStringList found = existingUnique(candidates);
+    if (!found.isEmpty() || home.isEmpty()) {
+        return found;
+    }
+    return createFallback(home, QLatin1Char('/'));
+}
