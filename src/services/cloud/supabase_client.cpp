@@ -34,12 +34,14 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-QString text(const QJsonObject& object, const QString& key) {
+QString text(const QJsonObject& object, const QString& key)
+{
     const QJsonValue value = object.value(key);
     return value.isString() ? value.toString() : QString();
 }
 
-std::optional<AuthUser> parseUser(const QJsonValue& value) {
+std::optional<AuthUser> parseUser(const QJsonValue& value)
+{
     if (!value.isObject()) {
         return std::nullopt;
     }
@@ -60,7 +62,8 @@ std::optional<AuthUser> parseUser(const QJsonValue& value) {
 
 // Reads a token answer; fills in "expires_at" when only "expires_in" came. None when a required
 // field is missing or has the wrong type.
-std::optional<AuthSession> parseSession(QJsonObject& json) {
+std::optional<AuthSession> parseSession(QJsonObject& json)
+{
     AuthSession session;
     session.accessToken = text(json, QStringLiteral("access_token"));
     session.refreshToken = text(json, QStringLiteral("refresh_token"));
@@ -87,7 +90,8 @@ std::optional<AuthSession> parseSession(QJsonObject& json) {
     return session;
 }
 
-std::optional<QJsonObject> parseObject(const QByteArray& body) {
+std::optional<QJsonObject> parseObject(const QByteArray& body)
+{
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -98,7 +102,8 @@ std::optional<QJsonObject> parseObject(const QByteArray& body) {
 
 // The message of an error answer as the backend wrote it, in the order the official clients
 // look for it; empty when the body carries none.
-QString backendMessage(const QByteArray& body) {
+QString backendMessage(const QByteArray& body)
+{
     const std::optional<QJsonObject> object = parseObject(body);
     if (!object) {
         return {};
@@ -112,11 +117,13 @@ QString backendMessage(const QByteArray& body) {
     return {};
 }
 
-bool isRetryableStatus(int status) {
+bool isRetryableStatus(int status)
+{
     return (status >= 500 && status <= 504) || (status >= 520 && status <= 530);
 }
 
-QByteArray encodeQuery(const QList<QPair<QString, QString>>& items) {
+QByteArray encodeQuery(const QList<QPair<QString, QString>>& items)
+{
     QByteArray query;
     for (const auto& [key, value] : items) {
         if (!query.isEmpty()) {
@@ -128,7 +135,8 @@ QByteArray encodeQuery(const QList<QPair<QString, QString>>& items) {
 }
 
 // Link parameters from the fragment and the query, the query winning; "+" reads as a space.
-QHash<QString, QString> linkParameters(const QUrl& link) {
+QHash<QString, QString> linkParameters(const QUrl& link)
+{
     QHash<QString, QString> parameters;
     for (const QString& part :
          {link.fragment(QUrl::FullyEncoded), link.query(QUrl::FullyEncoded)}) {
@@ -142,7 +150,8 @@ QHash<QString, QString> linkParameters(const QUrl& link) {
     return parameters;
 }
 
-QString cleanObjectPath(const QString& path) {
+QString cleanObjectPath(const QString& path)
+{
     QStringList segments;
     for (const QString& segment : path.split(u'/', Qt::SkipEmptyParts)) {
         segments.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
@@ -158,7 +167,8 @@ SupabaseClient::SupabaseClient(QUrl url, QString publishableKey, QSettings& pref
     , m_url(std::move(url))
     , m_publishableKey(std::move(publishableKey).trimmed())
     , m_preferences(preferences)
-    , m_credentials(credentials) {
+    , m_credentials(credentials)
+{
     QString path = m_url.path();
     while (path.endsWith(u'/')) {
         path.chop(1);
@@ -173,36 +183,43 @@ SupabaseClient::SupabaseClient(QUrl url, QString publishableKey, QSettings& pref
 
 SupabaseClient::~SupabaseClient() = default;
 
-QString SupabaseClient::projectReference(const QUrl& url) {
+QString SupabaseClient::projectReference(const QUrl& url)
+{
     return url.host().section(u'.', 0, 0);
 }
 
-QString SupabaseClient::storageKey() const {
+QString SupabaseClient::storageKey() const
+{
     return QStringLiteral("sb-%1-auth-token").arg(projectReference(m_url));
 }
 
-bool SupabaseClient::hasPersistedSession() const {
+bool SupabaseClient::hasPersistedSession() const
+{
     return m_preferences.contains(storageKey());
 }
 
-QString SupabaseClient::verifierKey() const {
+QString SupabaseClient::verifierKey() const
+{
     return storageKey() + QStringLiteral("-code-verifier");
 }
 
-std::optional<AuthUser> SupabaseClient::currentUser() const {
+std::optional<AuthUser> SupabaseClient::currentUser() const
+{
     if (!m_state.session) {
         return std::nullopt;
     }
     return m_state.session->user;
 }
 
-void SupabaseClient::initialize() {
+void SupabaseClient::initialize()
+{
     m_refreshTimer.start();
     m_restoring = true;
     restore();
 }
 
-QCoro::Task<> SupabaseClient::restore() {
+QCoro::Task<> SupabaseClient::restore()
+{
     const std::optional<QString> stored = m_credentials.read(storageKey());
     std::optional<QJsonObject> json = stored ? parseObject(stored->toUtf8()) : std::nullopt;
     std::optional<AuthSession> session = json ? parseSession(*json) : std::nullopt;
@@ -232,7 +249,8 @@ QCoro::Task<> SupabaseClient::restore() {
     }
 }
 
-QCoro::Task<bool> SupabaseClient::waitForRestoredSession(std::chrono::milliseconds limit) {
+QCoro::Task<bool> SupabaseClient::waitForRestoredSession(std::chrono::milliseconds limit)
+{
     const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(limit.count());
     QPointer<SupabaseClient> self(this);
     while (true) {
@@ -252,11 +270,13 @@ QCoro::Task<bool> SupabaseClient::waitForRestoredSession(std::chrono::millisecon
     }
 }
 
-bool SupabaseClient::isExpiring(const AuthSession& session, std::chrono::seconds margin) const {
+bool SupabaseClient::isExpiring(const AuthSession& session, std::chrono::seconds margin) const
+{
     return QDateTime::currentDateTimeUtc().addSecs(margin.count()) >= session.expiresAt;
 }
 
-void SupabaseClient::onTick() {
+void SupabaseClient::onTick()
+{
     if (m_refreshing || !m_state.session ||
         !isExpiring(*m_state.session, m_expiryMargin + kEarlyRefresh)) {
         return;
@@ -267,7 +287,8 @@ void SupabaseClient::onTick() {
 // ---------------------------------------------------------------------------------------------
 // Requests
 
-QUrl SupabaseClient::endpoint(Service service, const QString& path) const {
+QUrl SupabaseClient::endpoint(Service service, const QString& path) const
+{
     static const char* prefixes[] = {"/auth/v1", "/rest/v1", "/storage/v1", "/functions/v1"};
     QUrl url = m_url;
     url.setPath(m_url.path() + QLatin1String(prefixes[int(service)]) + path, QUrl::StrictMode);
@@ -275,7 +296,8 @@ QUrl SupabaseClient::endpoint(Service service, const QString& path) const {
 }
 
 QNetworkRequest SupabaseClient::makeRequest(Service service, const QUrl& url,
-                                            bool withUserToken) const {
+                                            bool withUserToken) const
+{
     QNetworkRequest request(url);
     request.setRawHeader("apikey", m_publishableKey.toUtf8());
     if (withUserToken && m_state.session) {
@@ -295,7 +317,8 @@ QNetworkRequest SupabaseClient::makeRequest(Service service, const QUrl& url,
 }
 
 QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetworkRequest request,
-                                                        QByteArray body, QIODevice* device) {
+                                                        QByteArray body, QIODevice* device)
+{
     QNetworkReply* raw = nullptr;
     if (method == "GET") {
         raw = m_network.get(request);
@@ -310,10 +333,11 @@ QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetw
     Reply result;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    // Errors below 200 and the protocol errors concern the connection itself; the others only
-    // repeat an HTTP status, which is read from the answer.
-    const bool connectionError =
-        error != QNetworkReply::NoError && (error < 200 || (error >= 300 && error < 400));
+    // Errors below 200 and a broken protocol concern the connection itself (a cut-off answer
+    // among them); the others only repeat an HTTP status, which is read from the answer.
+    const bool connectionError = (error != QNetworkReply::NoError && error < 200) ||
+                                 error == QNetworkReply::ProtocolFailure ||
+                                 error == QNetworkReply::ProtocolUnknownError;
     if (!status.isValid() || connectionError) {
         result.transportFailed = true;
         result.transportError =
@@ -332,7 +356,8 @@ QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetw
     co_return result;
 }
 
-template <typename T> Result<T> SupabaseClient::rejected(const Reply& reply) {
+template <typename T> Result<T> SupabaseClient::rejected(const Reply& reply)
+{
     if (reply.transportFailed) {
         return failed<T>(reply.transportError);
     }
@@ -345,12 +370,14 @@ template <typename T> Result<T> SupabaseClient::rejected(const Reply& reply) {
     return Result<T>::failure(message);
 }
 
-template <typename T> Result<T> SupabaseClient::failed(QString message) {
+template <typename T> Result<T> SupabaseClient::failed(QString message)
+{
     setLastFailureWasRejection(false);
     return Result<T>::failure(std::move(message));
 }
 
-QCoro::Task<bool> SupabaseClient::ensureFreshSession() {
+QCoro::Task<bool> SupabaseClient::ensureFreshSession()
+{
     if (!m_state.session || !isExpiring(*m_state.session, m_expiryMargin)) {
         co_return true;
     }
@@ -361,7 +388,8 @@ QCoro::Task<bool> SupabaseClient::ensureFreshSession() {
 // ---------------------------------------------------------------------------------------------
 // Session
 
-QCoro::Task<Status> SupabaseClient::refreshSession() {
+QCoro::Task<Status> SupabaseClient::refreshSession()
+{
     if (m_refreshing) {
         co_await qCoro(this, &SupabaseClient::refreshSettled);
         co_return m_lastRefresh;
@@ -412,24 +440,28 @@ QCoro::Task<Status> SupabaseClient::refreshSession() {
 }
 
 void SupabaseClient::adoptSession(const QJsonObject& sessionJson, AuthSession session,
-                                  AuthEvent event) {
+                                  AuthEvent event)
+{
     m_sessionJson = sessionJson;
     persist(sessionJson);
     announce(AuthState{event, std::move(session)});
 }
 
-void SupabaseClient::dropSession(AuthEvent event) {
+void SupabaseClient::dropSession(AuthEvent event)
+{
     m_sessionJson = QJsonObject();
     forgetPersisted();
     announce(AuthState{event, std::nullopt});
 }
 
-void SupabaseClient::announce(AuthState state) {
+void SupabaseClient::announce(AuthState state)
+{
     m_state = std::move(state);
     emit authStateChanged(m_state);
 }
 
-bool SupabaseClient::persist(const QJsonObject& sessionJson) {
+bool SupabaseClient::persist(const QJsonObject& sessionJson)
+{
     const QString serialized =
         QString::fromUtf8(QJsonDocument(sessionJson).toJson(QJsonDocument::Compact));
     if (!m_credentials.write(storageKey(), serialized)) {
@@ -443,17 +475,20 @@ bool SupabaseClient::persist(const QJsonObject& sessionJson) {
     return true;
 }
 
-void SupabaseClient::forgetPersisted() {
+void SupabaseClient::forgetPersisted()
+{
     m_credentials.remove(storageKey());
     m_preferences.remove(storageKey());
     m_preferences.sync();
 }
 
-bool SupabaseClient::storeVerifier(const QString& verifier) {
+bool SupabaseClient::storeVerifier(const QString& verifier)
+{
     return m_credentials.write(verifierKey(), verifier);
 }
 
-std::optional<QString> SupabaseClient::takeVerifier() {
+std::optional<QString> SupabaseClient::takeVerifier()
+{
     std::optional<QString> verifier = m_credentials.read(verifierKey());
     m_credentials.remove(verifierKey());
     if (verifier && verifier->isEmpty()) {
@@ -462,8 +497,8 @@ std::optional<QString> SupabaseClient::takeVerifier() {
     return verifier;
 }
 
-QCoro::Task<Result<AuthSession>> SupabaseClient::requestSession(QString grantType,
-                                                                QJsonObject body) {
+QCoro::Task<Result<AuthSession>> SupabaseClient::requestSession(QString grantType, QJsonObject body)
+{
     QUrl url = endpoint(Service::Auth, QStringLiteral("/token"));
     url.setQuery(QString::fromLatin1(encodeQuery({{QStringLiteral("grant_type"), grantType}})));
     QNetworkRequest request = makeRequest(Service::Auth, url, false);
@@ -483,7 +518,8 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::requestSession(QString grantTyp
     co_return *session;
 }
 
-QCoro::Task<Result<AuthSession>> SupabaseClient::getSessionFromUrl(QUrl link) {
+QCoro::Task<Result<AuthSession>> SupabaseClient::getSessionFromUrl(QUrl link)
+{
     if (link.scheme() != QLatin1String(kLinkScheme)) {
         co_return failed<AuthSession>(QStringLiteral("Not a sign-in link."));
     }
@@ -518,8 +554,8 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::getSessionFromUrl(QUrl link) {
     co_return co_await requestSession(QStringLiteral("pkce"), body);
 }
 
-QCoro::Task<Result<AuthSession>> SupabaseClient::signInWithPassword(QString email,
-                                                                    QString password) {
+QCoro::Task<Result<AuthSession>> SupabaseClient::signInWithPassword(QString email, QString password)
+{
     QJsonObject body;
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
@@ -527,7 +563,8 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::signInWithPassword(QString emai
 }
 
 QCoro::Task<Result<std::optional<AuthSession>>>
-SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata) {
+SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata)
+{
     using Answer = std::optional<AuthSession>;
     // The confirmation link comes back with a code that only this verifier redeems.
     const QString verifier = Pkce::generateVerifier();
@@ -573,7 +610,8 @@ SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata
     co_return failed<Answer>(QStringLiteral("The cloud backend's answer could not be read."));
 }
 
-QCoro::Task<Result<QUrl>> SupabaseClient::oauthSignInUrl(QString provider, QUrl redirectTo) {
+QCoro::Task<Result<QUrl>> SupabaseClient::oauthSignInUrl(QString provider, QUrl redirectTo)
+{
     const QString verifier = Pkce::generateVerifier();
     if (!storeVerifier(verifier)) {
         co_return failed<QUrl>(QStringLiteral("The credential store is not available."));
@@ -589,7 +627,8 @@ QCoro::Task<Result<QUrl>> SupabaseClient::oauthSignInUrl(QString provider, QUrl 
     co_return url;
 }
 
-QCoro::Task<Status> SupabaseClient::signOut() {
+QCoro::Task<Status> SupabaseClient::signOut()
+{
     if (m_state.session) {
         QUrl url = endpoint(Service::Auth, QStringLiteral("/logout"));
         url.setQuery(QStringLiteral("scope=local"));
@@ -612,7 +651,8 @@ QCoro::Task<Status> SupabaseClient::signOut() {
 QCoro::Task<Result<std::optional<QJsonObject>>> SupabaseClient::selectSingle(QString table,
                                                                              QString columns,
                                                                              QString filterColumn,
-                                                                             QString filterValue) {
+                                                                             QString filterValue)
+{
     using Answer = std::optional<QJsonObject>;
     co_await ensureFreshSession();
     QUrl url = endpoint(Service::Rest, u'/' + cleanObjectPath(table));
@@ -641,7 +681,8 @@ QCoro::Task<Result<std::optional<QJsonObject>>> SupabaseClient::selectSingle(QSt
     co_return Answer(rows.first().toObject());
 }
 
-QCoro::Task<Status> SupabaseClient::upsert(QString table, QJsonObject row, QString onConflict) {
+QCoro::Task<Status> SupabaseClient::upsert(QString table, QJsonObject row, QString onConflict)
+{
     co_await ensureFreshSession();
     QUrl url = endpoint(Service::Rest, u'/' + cleanObjectPath(table));
     url.setQuery(QString::fromLatin1(encodeQuery({{QStringLiteral("on_conflict"), onConflict}})),
@@ -658,7 +699,8 @@ QCoro::Task<Status> SupabaseClient::upsert(QString table, QJsonObject row, QStri
 }
 
 QCoro::Task<Status> SupabaseClient::uploadFile(QString bucket, QString objectPath, QString filePath,
-                                               bool replaceExisting, QString cacheControl) {
+                                               bool replaceExisting, QString cacheControl)
+{
     co_await ensureFreshSession();
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -684,7 +726,8 @@ QCoro::Task<Status> SupabaseClient::uploadFile(QString bucket, QString objectPat
     co_return Done{};
 }
 
-QCoro::Task<Result<QJsonValue>> SupabaseClient::invokeFunction(QString name, QJsonObject body) {
+QCoro::Task<Result<QJsonValue>> SupabaseClient::invokeFunction(QString name, QJsonObject body)
+{
     co_await ensureFreshSession();
     const QUrl url = endpoint(Service::Functions, u'/' + cleanObjectPath(name));
     QNetworkRequest request = makeRequest(Service::Functions, url, true);

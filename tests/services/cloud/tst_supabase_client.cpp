@@ -1,0 +1,786 @@
+#include "platform/credential_store.h"
+#include "services/cloud/pkce.h"
+#include "services/cloud/supabase_client.h"
+#include "support/loopback_backend_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroNetworkReply>
+#include <QCoroTask>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(LoopbackResponse)
+
+namespace {
+
+constexpr auto kEmail = "ada@example.com";
+constexpr auto kPassword = "correct horse battery";
+
+// Everything a client needs, wired to a fresh loopback backend.
+struct Fixture {
+    QTemporaryDir dir;
+    LoopbackBackendServer server;
+    std::unique_ptr<QSettings> preferences;
+    InMemoryCredentialStore credentials;
+    std::unique_ptr<SupabaseClient> client;
+
+    Fixture()
+    {
+        server.listen();
+        preferences = std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.ini")),
+                                                  QSettings::IniFormat);
+        client = newClient();
+    }
+    std::unique_ptr<SupabaseClient> newClient()
+    {
+        return std::make_unique<SupabaseClient>(server.url(), server.apiKey(), *preferences,
+                                                credentials);
+    }
+    AuthSession signIn()
+    {
+        if (server.userId(QLatin1String(kEmail)).isEmpty()) {
+            server.addUser(QLatin1String(kEmail), QLatin1String(kPassword), QStringLiteral("Ada"));
+        }
+        const Result<AuthSession> session = QCoro::waitFor(
+            client->signInWithPassword(QLatin1String(kEmail), QLatin1String(kPassword)));
+        Q_ASSERT(session.ok());
+        return session.value();
+    }
+    const LoopbackRequest& last() const { return server.requests().last(); }
+    QJsonObject lastBody() const { return QJsonDocument::fromJson(last().body).object(); }
+};
+
+// Follows one address without following its redirect; gives the Location.
+QString redirectOf(const QUrl& url)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("apikey", LoopbackBackendServer::defaultKey.toUtf8());
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+    return QString::fromUtf8(reply->rawHeader("Location"));
+}
+
+QStringList capturedMessages;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    capturedMessages.append(message);
+}
+
+} // namespace
+
+class TestSupabaseClient : public QObject {
+    Q_OBJECT
+private slots:
+    void projectReference_data();
+    void projectReference();
+    void pkceVerifierAndChallenge();
+    void signInSuccess();
+    void signInRejected_data();
+    void signInRejected();
+    void signUpWithSession();
+    void signUpAwaitingConfirmation();
+    void pkceRoundTrip();
+    void linkCarryingError_data();
+    void linkCarryingError();
+    void linkWithForeignSchemeIgnored();
+    void linkWithoutPendingSignIn();
+    void linkWithTokensInsteadOfCode();
+    void refreshBeforeExpiredRequest();
+    void singleRefreshInFlight();
+    void rejectedRefreshOfExpiredSessionSignsOut();
+    void restoreOnInitialize();
+    void restoreExpiredSessionRefreshes();
+    void restoreUnreadableSession();
+    void signOut();
+    void authStateReplaysLatest();
+    void selectSingle();
+    void selectSingleRejectsSeveralRows();
+    void upsertBodyAndHeaders();
+    void uploadPathAndHeaders();
+    void uploadDuplicateWithoutReplace();
+    void invokeFunction();
+    void badAnswers_data();
+    void badAnswers();
+    void badTableAnswers_data();
+    void badTableAnswers();
+    void noSecretInLogs();
+};
+
+void TestSupabaseClient::projectReference_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("hosted") << "https://abcdefgh.supabase.co"
+                            << "abcdefgh";
+    QTest::newRow("trailing slash") << "https://xyz.supabase.co/"
+                                    << "xyz";
+    QTest::newRow("loopback") << "http://127.0.0.1:5000"
+                              << "127";
+}
+
+void TestSupabaseClient::projectReference()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, reference);
+    QCOMPARE(SupabaseClient::projectReference(QUrl(url)), reference);
+}
+
+void TestSupabaseClient::pkceVerifierAndChallenge()
+{
+    const QString first = Pkce::generateVerifier();
+    const QString second = Pkce::generateVerifier();
+    QVERIFY(Pkce::isValidVerifier(first));
+    QVERIFY(first != second);
+    // RFC 7636 appendix B.
+    QCOMPARE(Pkce::challengeFor(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
+             QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+    QVERIFY(!Pkce::isValidVerifier(QStringLiteral("short")));
+    QVERIFY(!Pkce::isValidVerifier(QString(50, u'/')));
+}
+
+void TestSupabaseClient::signInSuccess()
+{
+    Fixture f;
+    const QString id = f.server.addUser(QLatin1String(kEmail), QLatin1String(kPassword), "Ada");
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+
+    const Result<AuthSession> session = QCoro::waitFor(
+        f.client->signInWithPassword(QLatin1String(kEmail), QLatin1String(kPassword)));
+
+    QVERIFY(session.ok());
+    QCOMPARE(session->user.id, id);
+    QCOMPARE(f.client->currentUser()->email, QLatin1String(kEmail));
+    QCOMPARE(f.client->currentUser()->userMetadata.value("full_name").toString(), "Ada");
+    QCOMPARE(f.client->currentUser()->createdAt,
+             QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30, 123), Qt::UTC));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(f.client->latestAuthState().event, AuthEvent::SignedIn);
+
+    const LoopbackRequest& request = f.last();
+    QCOMPARE(request.path, "/auth/v1/token");
+    QCOMPARE(request.queryValue("grant_type"), "password");
+    QCOMPARE(request.header("apikey"), f.server.apiKey().toUtf8());
+    QCOMPARE(request.header("authorization"), QByteArray()); // a publishable key is no bearer
+    QCOMPARE(request.header("x-supabase-api-version"), "2024-01-01");
+    QCOMPARE(f.lastBody().value("email").toString(), QLatin1String(kEmail));
+
+    // The preference store holds only a marker; the session lives in the credential store.
+    const QString key = f.client->storageKey();
+    QVERIFY(key.startsWith("sb-127-") && key.endsWith("-auth-token"));
+    QCOMPARE(f.preferences->value(key).toString(),
+             QString::fromLatin1(SupabaseClient::kStoredMarker));
+    QFile prefsFile(f.preferences->fileName());
+    f.preferences->sync();
+    QVERIFY(prefsFile.open(QIODevice::ReadOnly));
+    const QByteArray prefsText = prefsFile.readAll();
+    QVERIFY(!prefsText.contains(session->refreshToken.toUtf8()));
+    QVERIFY(!prefsText.contains(session->accessToken.toUtf8()));
+    const QJsonObject stored =
+        QJsonDocument::fromJson(f.credentials.read(key).value_or(QString()).toUtf8()).object();
+    QCOMPARE(stored.value("refresh_token").toString(), session->refreshToken);
+    QVERIFY(stored.value("expires_at").isDouble());
+    QCOMPARE(f.server.refusedRequests(), 0);
+}
+
+void TestSupabaseClient::signInRejected_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong password") << "wrong" << true << "Invalid login credentials";
+    QTest::newRow("unconfirmed") << kPassword << false << "Email not confirmed";
+}
+
+void TestSupabaseClient::signInRejected()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, confirmed);
+    QFETCH(QString, message);
+    Fixture f;
+    f.server.addUser(QLatin1String(kEmail), QLatin1String(kPassword), {}, confirmed);
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+
+    const Result<AuthSession> session =
+        QCoro::waitFor(f.client->signInWithPassword(QLatin1String(kEmail), password));
+
+    QVERIFY(!session.ok());
+    QCOMPARE(session.error(), message);
+    QVERIFY(f.client->lastFailureWasRejection());
+    QVERIFY(!f.client->currentSession());
+    QCOMPARE(changes.size(), 0);
+    QVERIFY(!f.client->hasPersistedSession());
+
+    // The older error shape carries the text in "msg": it comes back unchanged as well.
+    f.server.script("/auth/v1/token",
+                    LoopbackResponse::json(400, QJsonObject{{"code", 400},
+                                                            {"error_code", "invalid_credentials"},
+                                                            {"msg", "Invalid login credentials"}}));
+    const Result<AuthSession> legacy =
+        QCoro::waitFor(f.client->signInWithPassword(QLatin1String(kEmail), password));
+    QCOMPARE(legacy.error(), "Invalid login credentials");
+    QVERIFY(f.client->lastFailureWasRejection());
+}
+
+void TestSupabaseClient::signUpWithSession()
+{
+    Fixture f;
+    const Result<std::optional<AuthSession>> result = QCoro::waitFor(f.client->signUp(
+        "new@example.com", "secret-pass", QJsonObject{{"full_name", "Grace Hopper"}}));
+
+    QVERIFY(result.ok());
+    QVERIFY(result.value().has_value());
+    QCOMPARE(f.client->currentUser()->userMetadata.value("full_name").toString(), "Grace Hopper");
+    QCOMPARE(f.client->latestAuthState().event, AuthEvent::SignedIn);
+    const LoopbackRequest& request = f.last();
+    QCOMPARE(request.path, "/auth/v1/signup");
+    QCOMPARE(request.queryValue("redirect_to"), QLatin1String(SupabaseClient::kRedirectAddress));
+    const QJsonObject body = f.lastBody();
+    QCOMPARE(body.value("data").toObject().value("full_name").toString(), "Grace Hopper");
+    QCOMPARE(body.value("code_challenge_method").toString(), "s256");
+    QCOMPARE(body.value("code_challenge").toString().size(), 43);
+    QVERIFY(body.value("gotrue_meta_security").isObject());
+    // A session came at once: no verifier is left waiting.
+    QVERIFY(!f.credentials.read(f.client->storageKey() + "-code-verifier"));
+}
+
+void TestSupabaseClient::signUpAwaitingConfirmation()
+{
+    Fixture f;
+    f.server.autoConfirm = false;
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+
+    const Result<std::optional<AuthSession>> result =
+        QCoro::waitFor(f.client->signUp("new@example.com", "secret-pass", QJsonObject()));
+
+    QVERIFY(result.ok());
+    QVERIFY(!result.value().has_value());
+    QVERIFY(!f.client->currentSession());
+    QCOMPARE(changes.size(), 0);
+    const std::optional<QString> verifier =
+        f.credentials.read(f.client->storageKey() + "-code-verifier");
+    QVERIFY(verifier);
+    QCOMPARE(f.lastBody().value("code_challenge").toString(), Pkce::challengeFor(*verifier));
+
+    // The confirmation e-mail's link completes the sign-in on this device.
+    const QString link = f.server.confirmationLink("new@example.com");
+    QVERIFY(link.startsWith(QLatin1String(SupabaseClient::kRedirectAddress)));
+    const Result<AuthSession> session = QCoro::waitFor(f.client->getSessionFromUrl(QUrl(link)));
+    QVERIFY2(session.ok(), qPrintable(session.error()));
+    QCOMPARE(session->user.email, "new@example.com");
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(!f.credentials.read(f.client->storageKey() + "-code-verifier"));
+}
+
+void TestSupabaseClient::pkceRoundTrip()
+{
+    Fixture f;
+    f.server.oauthEmail = QStringLiteral("google.person@example.com");
+
+    const Result<QUrl> address = QCoro::waitFor(f.client->oauthSignInUrl(
+        "google", QUrl(QString::fromLatin1(SupabaseClient::kRedirectAddress))));
+    QVERIFY(address.ok());
+    const QUrlQuery query(address->query());
+    QCOMPARE(address->path(), "/auth/v1/authorize");
+    QCOMPARE(query.queryItemValue("provider"), "google");
+    QCOMPARE(query.queryItemValue("redirect_to", QUrl::FullyDecoded),
+             QLatin1String(SupabaseClient::kRedirectAddress));
+    QCOMPARE(query.queryItemValue("code_challenge_method"), "s256");
+    const std::optional<QString> verifier =
+        f.credentials.read(f.client->storageKey() + "-code-verifier");
+    QVERIFY(verifier);
+    QCOMPARE(query.queryItemValue("code_challenge"), Pkce::challengeFor(*verifier));
+    QVERIFY(!address->toString().contains(*verifier));
+
+    // The browser's trip ends in a redirect to our scheme with a code.
+    const QString location = redirectOf(address.value());
+    QVERIFY(location.startsWith(QLatin1String(SupabaseClient::kRedirectAddress) + "?code="));
+
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+    const Result<AuthSession> session = QCoro::waitFor(f.client->getSessionFromUrl(QUrl(location)));
+    QVERIFY2(session.ok(), qPrintable(session.error()));
+    QCOMPARE(session->user.email, "google.person@example.com");
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(f.last().queryValue("grant_type"), "pkce");
+    QCOMPARE(f.lastBody().value("code_verifier").toString(), *verifier);
+    QVERIFY(!f.credentials.read(f.client->storageKey() + "-code-verifier"));
+
+    // The same link again: no sign-in is waiting for it, and nothing is sent.
+    const qsizetype sent = f.server.requests().size();
+    const Result<AuthSession> again = QCoro::waitFor(f.client->getSessionFromUrl(QUrl(location)));
+    QVERIFY(!again.ok());
+    QCOMPARE(f.server.requests().size(), sent);
+}
+
+void TestSupabaseClient::linkCarryingError_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("query") << "io.supabase.lorimek://login-callback/?error=access_denied"
+                              "&error_code=otp_expired&error_description=Email+link+is+invalid"
+                           << "Email link is invalid";
+    QTest::newRow("fragment") << "io.supabase.lorimek://login-callback/#error=server_error"
+                                 "&error_description=Database%20error&sb="
+                              << "Database error";
+    QTest::newRow("code only") << "io.supabase.lorimek://login-callback/?error_code=bad_oauth_state"
+                               << "bad_oauth_state";
+}
+
+void TestSupabaseClient::linkCarryingError()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, message);
+    Fixture f;
+    QVERIFY(
+        QCoro::waitFor(f.client->oauthSignInUrl("google", QUrl(SupabaseClient::kRedirectAddress)))
+            .ok());
+
+    const Result<AuthSession> session = QCoro::waitFor(f.client->getSessionFromUrl(QUrl(link)));
+
+    QVERIFY(!session.ok());
+    QCOMPARE(session.error(), message);
+    QVERIFY(!f.client->currentSession());
+    QCOMPARE(f.server.requests().size(), 0);
+    // The flow is over: its verifier is gone.
+    QVERIFY(!f.credentials.read(f.client->storageKey() + "-code-verifier"));
+}
+
+void TestSupabaseClient::linkWithForeignSchemeIgnored()
+{
+    Fixture f;
+    QVERIFY(
+        QCoro::waitFor(f.client->oauthSignInUrl("google", QUrl(SupabaseClient::kRedirectAddress)))
+            .ok());
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+
+    const Result<AuthSession> session = QCoro::waitFor(
+        f.client->getSessionFromUrl(QUrl("https://elsewhere.example/login-callback/?code=abc")));
+
+    QVERIFY(!session.ok());
+    QCOMPARE(f.server.requests().size(), 0);
+    QCOMPARE(changes.size(), 0);
+    // A stray link does not spend the pending sign-in.
+    QVERIFY(f.credentials.read(f.client->storageKey() + "-code-verifier"));
+}
+
+void TestSupabaseClient::linkWithoutPendingSignIn()
+{
+    Fixture f;
+    const Result<AuthSession> session = QCoro::waitFor(
+        f.client->getSessionFromUrl(QUrl("io.supabase.lorimek://login-callback/?code=abc")));
+    QVERIFY(!session.ok());
+    QCOMPARE(f.server.requests().size(), 0);
+}
+
+void TestSupabaseClient::linkWithTokensInsteadOfCode()
+{
+    Fixture f;
+    const Result<AuthSession> session = QCoro::waitFor(f.client->getSessionFromUrl(
+        QUrl("io.supabase.lorimek://login-callback/#access_token=forged&refresh_token=forged"
+             "&expires_in=3600&token_type=bearer")));
+    QVERIFY(!session.ok());
+    QVERIFY(!f.client->currentSession());
+    QCOMPARE(f.server.requests().size(), 0);
+}
+
+void TestSupabaseClient::refreshBeforeExpiredRequest()
+{
+    Fixture f;
+    f.server.accessTokenLifetime = 5; // inside the 30 s margin: expired for the client
+    const AuthSession first = f.signIn();
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+
+    const Status upserted = QCoro::waitFor(f.client->upsert(
+        "screenshots", QJsonObject{{"user_id", first.user.id}, {"device_path", "/a.png"}},
+        "user_id,device_path"));
+
+    QVERIFY2(upserted.ok(), qPrintable(upserted.error()));
+    const QList<LoopbackRequest>& requests = f.server.requests();
+    QCOMPARE(requests[requests.size() - 2].queryValue("grant_type"), "refresh_token");
+    QCOMPARE(QJsonDocument::fromJson(requests[requests.size() - 2].body)
+                 .object()
+                 .value("refresh_token")
+                 .toString(),
+             first.refreshToken);
+    const AuthSession second = *f.client->currentSession();
+    QVERIFY(second.refreshToken != first.refreshToken); // rotated
+    QCOMPARE(requests.last().header("authorization"), "Bearer " + second.accessToken.toUtf8());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(f.client->latestAuthState().event, AuthEvent::TokenRefreshed);
+    // The stored session follows the rotation.
+    QVERIFY(f.credentials.read(f.client->storageKey())->contains(second.refreshToken));
+}
+
+void TestSupabaseClient::singleRefreshInFlight()
+{
+    Fixture f;
+    f.server.accessTokenLifetime = 5;
+    f.signIn();
+
+    auto first = f.client->selectSingle("profiles", "email", "id", "x");
+    auto second = f.client->selectSingle("profiles", "email", "id", "y");
+    const auto a = QCoro::waitFor(first);
+    const auto b = QCoro::waitFor(second);
+
+    QVERIFY2(a.ok(), qPrintable(a.error()));
+    QVERIFY2(b.ok(), qPrintable(b.error()));
+    QCOMPARE(f.server.countRequests("POST", "/auth/v1/token"), 2); // sign-in + one refresh
+    QCOMPARE(f.server.countRequests("GET", "/rest/v1/profiles"), 2);
+}
+
+void TestSupabaseClient::rejectedRefreshOfExpiredSessionSignsOut()
+{
+    Fixture f;
+    f.server.accessTokenLifetime = 0;
+    f.signIn();
+    f.server.revokeAllTokens();
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+
+    const Status refreshed = QCoro::waitFor(f.client->refreshSession());
+
+    QVERIFY(!refreshed.ok());
+    QCOMPARE(refreshed.error(), "Invalid Refresh Token: Refresh Token Not Found");
+    QVERIFY(!f.client->currentSession());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(f.client->latestAuthState().event, AuthEvent::SignedOut);
+    QVERIFY(!f.client->hasPersistedSession());
+    QVERIFY(!f.credentials.read(f.client->storageKey()));
+}
+
+void TestSupabaseClient::restoreOnInitialize()
+{
+    Fixture f;
+    const AuthSession session = f.signIn();
+    const qsizetype sent = f.server.requests().size();
+
+    auto restarted = f.newClient();
+    QVERIFY(restarted->hasPersistedSession());
+    QSignalSpy changes(restarted.get(), &BackendClient::authStateChanged);
+    restarted->initialize();
+
+    // Found at once, without a network call.
+    QVERIFY(restarted->currentSession());
+    QCOMPARE(restarted->currentSession()->refreshToken, session.refreshToken);
+    QCOMPARE(restarted->currentUser()->email, QLatin1String(kEmail));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(restarted->latestAuthState().event, AuthEvent::InitialSession);
+    QVERIFY(QCoro::waitFor(restarted->waitForRestoredSession(5s)));
+    QCOMPARE(f.server.requests().size(), sent);
+}
+
+void TestSupabaseClient::restoreExpiredSessionRefreshes()
+{
+    Fixture f;
+    f.server.accessTokenLifetime = 1;
+    const AuthSession session = f.signIn();
+
+    auto restarted = f.newClient();
+    restarted->initialize();
+    QVERIFY(!restarted->currentSession()); // not before the refresh
+    QVERIFY(QCoro::waitFor(restarted->waitForRestoredSession(5s)));
+    QVERIFY(restarted->currentSession()->refreshToken != session.refreshToken);
+    QCOMPARE(f.last().queryValue("grant_type"), "refresh_token");
+    QCOMPARE(restarted->latestAuthState().event, AuthEvent::InitialSession);
+}
+
+void TestSupabaseClient::restoreUnreadableSession()
+{
+    Fixture f;
+    f.credentials.write(f.client->storageKey(), QStringLiteral("{\"access_token\": 12"));
+    f.preferences->setValue(f.client->storageKey(), SupabaseClient::kStoredMarker);
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+
+    f.client->initialize();
+
+    QVERIFY(!f.client->currentSession());
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(!f.client->latestAuthState().session);
+    QVERIFY(!f.client->hasPersistedSession());
+    QVERIFY(!QCoro::waitFor(f.client->waitForRestoredSession(120ms)));
+}
+
+void TestSupabaseClient::signOut()
+{
+    Fixture f;
+    const AuthSession session = f.signIn();
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+
+    QVERIFY(QCoro::waitFor(f.client->signOut()).ok());
+
+    const LoopbackRequest& request = f.last();
+    QCOMPARE(request.path, "/auth/v1/logout");
+    QCOMPARE(request.header("authorization"), "Bearer " + session.accessToken.toUtf8());
+    QVERIFY(!f.client->currentSession());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(f.client->latestAuthState().event, AuthEvent::SignedOut);
+    QVERIFY(!f.client->hasPersistedSession());
+    QVERIFY(!f.credentials.read(f.client->storageKey()));
+
+    // Signing out with the backend out of reach still ends the session on this device.
+    f.signIn();
+    f.server.script("/auth/v1/logout", LoopbackResponse{.hang = true});
+    f.client->setRequestTimeout(200ms);
+    QVERIFY(QCoro::waitFor(f.client->signOut()).ok());
+    QVERIFY(!f.client->currentSession());
+}
+
+void TestSupabaseClient::authStateReplaysLatest()
+{
+    Fixture f;
+    f.signIn();
+    QList<AuthEvent> seen;
+    QObject context;
+    f.client->subscribeAuthState(&context,
+                                 [&seen](const AuthState& state) { seen.append(state.event); });
+    QCOMPARE(seen, QList<AuthEvent>{AuthEvent::SignedIn});
+    QCoro::waitFor(f.client->signOut());
+    QCOMPARE(seen, (QList<AuthEvent>{AuthEvent::SignedIn, AuthEvent::SignedOut}));
+}
+
+void TestSupabaseClient::selectSingle()
+{
+    Fixture f;
+    const AuthSession session = f.signIn();
+    const auto none = QCoro::waitFor(
+        f.client->selectSingle("profiles", "email,full_name,created_at", "id", session.user.id));
+    QVERIFY(none.ok());
+    QVERIFY(!none.value());
+    QCOMPARE(f.last().queryValue("select"), "email,full_name,created_at");
+    QCOMPARE(f.last().queryValue("id"), "eq." + session.user.id);
+    QCOMPARE(f.last().header("authorization"), "Bearer " + session.accessToken.toUtf8());
+
+    f.server.profiles.insert(session.user.id,
+                             QJsonObject{{"email", "row@example.com"},
+                                         {"full_name", "Row Name"},
+                                         {"created_at", "2023-01-02T03:04:05+00:00"},
+                                         {"secret", "not selected"}});
+    const auto row = QCoro::waitFor(
+        f.client->selectSingle("profiles", "email,full_name,created_at", "id", session.user.id));
+    QVERIFY(row.ok());
+    QCOMPARE(row.value()->value("full_name").toString(), "Row Name");
+    QVERIFY(!row.value()->contains("secret"));
+}
+
+void TestSupabaseClient::selectSingleRejectsSeveralRows()
+{
+    Fixture f;
+    f.signIn();
+    f.server.script(
+        "/rest/v1/profiles",
+        LoopbackResponse::json(200, QJsonArray{QJsonObject{{"id", 1}}, QJsonObject{{"id", 2}}}));
+    const auto rows = QCoro::waitFor(f.client->selectSingle("profiles", "id", "id", "x"));
+    QVERIFY(!rows.ok());
+}
+
+void TestSupabaseClient::upsertBodyAndHeaders()
+{
+    Fixture f;
+    const AuthSession session = f.signIn();
+    const QJsonObject row{
+        {"user_id", session.user.id}, {"device_path", "C:/a b/ü.png"}, {"title", "T"}};
+
+    QVERIFY(QCoro::waitFor(f.client->upsert("screenshots", row, "user_id,device_path")).ok());
+    const LoopbackRequest& request = f.last();
+    QCOMPARE(request.method, "POST");
+    QCOMPARE(request.path, "/rest/v1/screenshots");
+    QCOMPARE(request.queryValue("on_conflict"), "user_id,device_path");
+    QCOMPARE(request.header("prefer"), "resolution=merge-duplicates,return=minimal");
+    QVERIFY(request.header("content-type").startsWith("application/json"));
+    QCOMPARE(QJsonDocument::fromJson(request.body).object(), row);
+
+    // The backend's refusal comes back as its message.
+    const Status foreign = QCoro::waitFor(f.client->upsert(
+        "screenshots", QJsonObject{{"user_id", "someone-else"}, {"device_path", "/x"}},
+        "user_id,device_path"));
+    QVERIFY(!foreign.ok());
+    QVERIFY(foreign.error().contains("row-level security"));
+}
+
+void TestSupabaseClient::uploadPathAndHeaders()
+{
+    Fixture f;
+    const AuthSession session = f.signIn();
+    const QString file = f.dir.filePath("shot.png");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("\x89PNG\r\n\x1a\n-image-bytes-", 21));
+    out.close();
+
+    const QString objectPath = session.user.id + "/42.png";
+    QVERIFY(
+        QCoro::waitFor(f.client->uploadFile("screenshots", objectPath, file, true, "3600")).ok());
+
+    const LoopbackRequest& request = f.last();
+    QCOMPARE(request.method, "POST");
+    QCOMPARE(request.path, "/storage/v1/object/screenshots/" + objectPath);
+    QCOMPARE(request.header("x-upsert"), "true");
+    QCOMPARE(request.header("cache-control"), "max-age=3600");
+    QCOMPARE(request.header("content-type"), "image/png");
+    QCOMPARE(request.header("authorization"), "Bearer " + session.accessToken.toUtf8());
+    QCOMPARE(f.server.objects.value("screenshots/" + objectPath).body,
+             QByteArray("\x89PNG\r\n\x1a\n-image-bytes-", 21));
+
+    // Replacing the existing object works.
+    QVERIFY(
+        QCoro::waitFor(f.client->uploadFile("screenshots", objectPath, file, true, "3600")).ok());
+    // A missing file is an error, not a crash.
+    QVERIFY(!QCoro::waitFor(
+                 f.client->uploadFile("screenshots", objectPath, file + ".gone", true, "3600"))
+                 .ok());
+}
+
+void TestSupabaseClient::uploadDuplicateWithoutReplace()
+{
+    Fixture f;
+    const AuthSession session = f.signIn();
+    const QString file = f.dir.filePath("shot.jpg");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("jpeg");
+    out.close();
+    const QString objectPath = session.user.id + "/7.jpg";
+    QVERIFY(
+        QCoro::waitFor(f.client->uploadFile("screenshots", objectPath, file, false, "3600")).ok());
+    QCOMPARE(f.last().header("content-type"), "image/jpeg");
+    const Status second =
+        QCoro::waitFor(f.client->uploadFile("screenshots", objectPath, file, false, "3600"));
+    QVERIFY(!second.ok());
+    QCOMPARE(second.error(), "The resource already exists");
+}
+
+void TestSupabaseClient::invokeFunction()
+{
+    Fixture f;
+    f.signIn();
+    f.server.functions.insert("enrich",
+                              LoopbackResponse::json(200, QJsonObject{{"title", "Invoice"}}));
+    const Result<QJsonValue> json =
+        QCoro::waitFor(f.client->invokeFunction("enrich", {{"fileName", "a.png"}}));
+    QVERIFY(json.ok());
+    QCOMPARE(json->toObject().value("title").toString(), "Invoice");
+    QCOMPARE(QJsonDocument::fromJson(f.last().body).object().value("fileName").toString(), "a.png");
+
+    f.server.functions.insert("enrich", LoopbackResponse::text(200, "plain words"));
+    const Result<QJsonValue> text = QCoro::waitFor(f.client->invokeFunction("enrich", {}));
+    QCOMPARE(text->toString(), "plain words");
+
+    f.server.functions.insert("enrich",
+                              LoopbackResponse::json(500, QJsonObject{{"error", "boom"}}));
+    const Result<QJsonValue> failed = QCoro::waitFor(f.client->invokeFunction("enrich", {}));
+    QVERIFY(!failed.ok());
+    QCOMPARE(failed.error(), "Edge Function returned a non-2xx status code");
+
+    LoopbackResponse relay = LoopbackResponse::json(200, QJsonObject());
+    relay.addHeader("x-relay-error", "true");
+    f.server.functions.insert("enrich", relay);
+    QVERIFY(!QCoro::waitFor(f.client->invokeFunction("enrich", {})).ok());
+
+    f.server.functions.insert("enrich",
+                              LoopbackResponse::text(200, "{\"title\":", "application/json"));
+    QVERIFY(!QCoro::waitFor(f.client->invokeFunction("enrich", {})).ok());
+}
+
+void TestSupabaseClient::badAnswers_data()
+{
+    QTest::addColumn<LoopbackResponse>("answer");
+    const QJsonObject wrongTypes{
+        {"access_token", 12}, {"refresh_token", true}, {"expires_in", "soon"}, {"user", "nobody"}};
+    QTest::newRow("not json") << LoopbackResponse::text(200, "<html>gateway</html>", "text/html");
+    QTest::newRow("truncated") << LoopbackResponse{
+        .status = 200,
+        .body = R"({"access_token":"a","refresh_token":"r","expires_in":3600,"user":{"id":"u"}})",
+        .headers = {{"Content-Type", "application/json"}},
+        .truncate = true};
+    QTest::newRow("wrong field types") << LoopbackResponse::json(200, wrongTypes);
+    QTest::newRow("array") << LoopbackResponse::json(200, QJsonArray{1, 2});
+    QTest::newRow("no user") << LoopbackResponse::json(
+        200, QJsonObject{{"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 60}});
+    QTest::newRow("gateway error page") << LoopbackResponse::text(502, "Bad gateway", "text/html");
+    QTest::newRow("time-out") << LoopbackResponse{.hang = true};
+    QTest::newRow("late") << LoopbackResponse{.status = 200, .delay = 2s};
+}
+
+void TestSupabaseClient::badAnswers()
+{
+    QFETCH(LoopbackResponse, answer);
+    Fixture f;
+    f.client->setRequestTimeout(300ms);
+    f.server.script("/auth/v1/token", answer);
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+
+    const Result<AuthSession> session =
+        QCoro::waitFor(f.client->signInWithPassword("a@example.com", "whatever"));
+
+    QVERIFY(!session.ok());
+    QVERIFY(!session.error().isEmpty());
+    QVERIFY(!f.client->lastFailureWasRejection());
+    QVERIFY(!f.client->currentSession());
+    QCOMPARE(changes.size(), 0);
+    QVERIFY(!f.client->hasPersistedSession());
+}
+
+void TestSupabaseClient::badTableAnswers_data()
+{
+    QTest::addColumn<LoopbackResponse>("answer");
+    QTest::newRow("not json") << LoopbackResponse::text(200, "nope");
+    QTest::newRow("object") << LoopbackResponse::json(200, QJsonObject{{"email", "x"}});
+    QTest::newRow("row not an object") << LoopbackResponse::json(200, QJsonArray{"x"});
+    QTest::newRow("truncated") << LoopbackResponse{
+        .status = 200, .body = R"([{"email":"someone@example.com"}])", .truncate = true};
+    QTest::newRow("time-out") << LoopbackResponse{.hang = true};
+}
+
+void TestSupabaseClient::badTableAnswers()
+{
+    QFETCH(LoopbackResponse, answer);
+    Fixture f;
+    f.signIn();
+    f.client->setRequestTimeout(300ms);
+    f.server.script("/rest/v1/profiles", answer);
+    const auto row = QCoro::waitFor(f.client->selectSingle("profiles", "email", "id", "x"));
+    QVERIFY(!row.ok());
+    QVERIFY(f.client->currentSession()); // a bad answer does not end the session
+}
+
+void TestSupabaseClient::noSecretInLogs()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("lorimek.*=true"));
+    capturedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    QStringList secrets{QLatin1String(kPassword)};
+    {
+        Fixture f;
+        f.server.accessTokenLifetime = 0;
+        const AuthSession session = f.signIn();
+        secrets << session.accessToken << session.refreshToken << f.server.apiKey();
+        QCoro::waitFor(f.client->oauthSignInUrl("google", QUrl(SupabaseClient::kRedirectAddress)));
+        secrets << f.credentials.read(f.client->storageKey() + "-code-verifier").value_or("-");
+        f.server.revokeAllTokens();
+        QCoro::waitFor(f.client->refreshSession());
+        f.signIn();
+        QCoro::waitFor(f.client->signOut());
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(!capturedMessages.isEmpty()); // the refused refresh and sign-out were reported
+    for (const QString& message : std::as_const(capturedMessages)) {
+        for (const QString& secret : std::as_const(secrets)) {
+            QVERIFY2(!message.contains(secret), qPrintable(message));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSupabaseClient)
+#include "tst_supabase_client.moc"
