@@ -21,7 +21,8 @@ struct SearchService::Ranking {
     QList<double> scores;
     std::optional<QHash<qint64, Screenshot>> records;
 
-    void add(qint64 id, double amount) {
+    void add(qint64 id, double amount)
+    {
         const auto it = slotOf.constFind(id);
         if (it != slotOf.cend()) {
             scores[*it] += amount;
@@ -40,9 +41,12 @@ SearchService::SearchService(const ScreenshotRepository& screenshots,
     , m_embeddings(embeddings)
     , m_vectorIndex(vectorIndex)
     , m_personalization(personalization)
-    , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }) {}
+    , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); })
+{
+}
 
-QList<Screenshot> SearchService::search(const QString& raw) const {
+QList<Screenshot> SearchService::search(const QString& raw) const
+{
     const UnderstoodQuery understood = QueryUnderstanding::understand(raw, m_clock());
     const SearchQuery& query = understood.query();
     if (query.isEmpty())
@@ -84,7 +88,8 @@ QList<Screenshot> SearchService::search(const QString& raw) const {
 }
 
 QList<SearchService::ScoredCandidate>
-SearchService::rankCandidates(const UnderstoodQuery& understood) const {
+SearchService::rankCandidates(const UnderstoodQuery& understood) const
+{
     const Ranking ranking = rank(understood);
     QList<ScoredCandidate> candidates;
     candidates.reserve(ranking.ids.size());
@@ -96,7 +101,8 @@ SearchService::rankCandidates(const UnderstoodQuery& understood) const {
     return candidates;
 }
 
-SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) const {
+SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) const
+{
     const SearchQuery& query = understood.query();
     Ranking ranking;
 
@@ -178,28 +184,31 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
     return ranking;
 }
 
-QString SearchService::ftsExpressionFor(const UnderstoodQuery& understood) {
+QString SearchService::ftsExpressionFor(const UnderstoodQuery& understood)
+{
     return _toFtsQuery(understood.keywordText().isEmpty() ? understood.query().text()
                                                           : understood.keywordText());
 }
 
-QStringList SearchService::personalizationTokens(const UnderstoodQuery& understood) {
+QStringList SearchService::personalizationTokens(const UnderstoodQuery& understood)
+{
     return TextUtils::tokenize(understood.query().text() + QLatin1Char(' ') +
                                understood.keywordText());
 }
 
-QString SearchService::_toFtsQuery(const QString& text) {
+QString SearchService::_toFtsQuery(const QString& text)
+{
     // Terms are built from [a-z0-9_] only and always quoted, so nothing typed can reach the
     // FTS5 grammar (no column filters, NEAR groups or stray quotes).
     const QString lower = text.toLower();
     QStringList terms;
     qsizetype start = -1;
     const auto flush = [&](qsizetype end) {
-        if (start >= 0 && end - start >= 2)
+        if (start >= 0 && end - start >= 2 && terms.size() < maxFtsTerms)
             terms.append(QLatin1Char('"') + lower.mid(start, end - start) + QLatin1String("\"*"));
         start = -1;
     };
-    for (qsizetype i = 0; i < lower.size(); ++i) {
+    for (qsizetype i = 0; i < lower.size() && terms.size() < maxFtsTerms; ++i) {
         const char16_t c = lower.at(i).unicode();
         const bool termChar =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -221,7 +230,8 @@ QString SearchService::_toFtsQuery(const QString& text) {
 }
 
 double SearchService::_lexicalBoost(const Screenshot& screenshot, const QSet<QString>& words,
-                                    const QString& phrase) {
+                                    const QString& phrase)
+{
     const QString title = screenshot.title().toLower();
     const QString category = screenshot.category().toLower();
     const QString fileName = screenshot.fileName().toLower();
@@ -249,7 +259,8 @@ double SearchService::_lexicalBoost(const Screenshot& screenshot, const QSet<QSt
 }
 
 bool SearchService::_matchesRecency(const Screenshot& screenshot, const UnderstoodQuery& understood,
-                                    const QDateTime& now) {
+                                    const QDateTime& now)
+{
     const QDateTime& takenAt = screenshot.takenAt();
     if (understood.windowStart() && takenAt < *understood.windowStart())
         return false;
@@ -263,7 +274,8 @@ bool SearchService::_matchesRecency(const Screenshot& screenshot, const Understo
 }
 
 QList<Screenshot> SearchService::_applyFilters(const QList<Screenshot>& screenshots,
-                                               const SearchQuery& query) {
+                                               const SearchQuery& query)
+{
     QList<Screenshot> kept;
     for (const Screenshot& s : screenshots) {
         if (query.favoritesOnly() && !s.isFavorite())

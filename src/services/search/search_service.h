@@ -39,6 +39,10 @@ public:
     static constexpr int rankedCut = 300;
     static constexpr int listingSize = 1200;
     static constexpr int resultSize = 150;
+    // Terms kept in a full-text expression. Typed queries stay far below it (a ten-word query
+    // with its expansions makes about sixty); a pasted page of text would otherwise make FTS5
+    // evaluate hundreds of thousands of prefix terms and block the interface for minutes.
+    static constexpr int maxFtsTerms = 128;
 
     struct ScoredCandidate {
         qint64 id = 0;
@@ -70,7 +74,8 @@ public:
     // refined text followed by those of the keyword text, repeats kept.
     static QStringList personalizationTokens(const UnderstoodQuery& understood);
 
-    // Prefix terms of [A-Za-z0-9_] runs of two or more characters, each quoted; "" without terms.
+    // Prefix terms of [A-Za-z0-9_] runs of two or more characters (the first maxFtsTerms), each
+    // quoted; "" without terms.
     static QString _toFtsQuery(const QString& text);
     static double _lexicalBoost(const Screenshot& screenshot, const QSet<QString>& words,
                                 const QString& phrase);

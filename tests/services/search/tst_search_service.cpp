@@ -1,0 +1,414 @@
+#include "search_test_library.h"
+
+#include "services/search/query_understanding.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <ctime>
+
+static const bool kZoneFixed = [] {
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    return true;
+}();
+
+using IdList = QList<qint64>;
+
+namespace {
+
+QDateTime local(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
+}
+
+const QDateTime kMarch12 = local(2025, 3, 12, 15, 30);
+
+double scoreOf(const QList<SearchService::ScoredCandidate>& candidates, qint64 id)
+{
+    for (const auto& c : candidates) {
+        if (c.id == id)
+            return c.score;
+    }
+    return std::nan("");
+}
+
+// A unit vector orthogonal to `v`: a basis vector of an element where v is zero.
+Embedding orthogonalTo(const Embedding& v)
+{
+    Embedding e(EmbeddingService::dimensions, 0.0f);
+    for (int i = 0; i < v.size(); ++i) {
+        if (v.at(i) == 0.0f) {
+            e[i] = 1.0f;
+            return e;
+        }
+    }
+    return {};
+}
+
+Embedding mix(const Embedding& a, double wa, const Embedding& b, double wb)
+{
+    Embedding r(a.size());
+    for (int i = 0; i < a.size(); ++i)
+        r[i] = float(wa * a.at(i) + wb * b.at(i));
+    return r;
+}
+
+} // namespace
+
+class TestSearchService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(kZoneFixed); }
+
+    void workedExample()
+    {
+        SearchTestLibrary lib(kMarch12);
+        const qint64 receipt = lib.add({"Acme invoice #1042",
+                                        "receipt",
+                                        {"invoice", "acme"},
+                                        local(2025, 3, 9, 15, 30),
+                                        false,
+                                        "/scans",
+                                        "scan.png"});
+        // Matches as well, but weaker in the full-text ranking (a longer title), and is an e-mail.
+        const qint64 email = lib.add({"Acme invoice #1042 forwarded to the accounting team",
+                                      "email",
+                                      {"invoice", "acme"},
+                                      local(2025, 3, 9, 15, 30)});
+        const qint64 a = lib.add({"Holiday photo", "", {}, local(2024, 1, 1)});
+        const qint64 b = lib.add({"Garden plan", "", {}, local(2024, 1, 1)});
+        const qint64 c = lib.add({"Bike route", "", {}, local(2024, 1, 1)});
+
+        const UnderstoodQuery understood =
+            QueryUnderstanding::understand("invoice from Acme last week", kMarch12);
+        const QList<KeywordHit> keyword =
+            lib.repository->keywordSearch(SearchService::ftsExpressionFor(understood));
+        QVERIFY(keyword.size() >= 2);
+        QCOMPARE(keyword.first().id, receipt);
+
+        // The receipt is the fourth vector hit, well above the floor.
+        const Embedding q = lib.embeddings.embed(understood.semanticText());
+        const Embedding e = orthogonalTo(q);
+        QVERIFY(!e.isEmpty());
+        lib.index.put(a, q);
+        lib.index.put(b, q);
+        lib.index.put(c, q);
+        lib.index.put(receipt, mix(q, 0.5, e, std::sqrt(0.75)));
+        const QList<VectorHit> vector = lib.index.topK(q);
+        QCOMPARE(vector.at(3).id, receipt);
+
+        const auto candidates = lib.service->rankCandidates(understood);
+        const double score = scoreOf(candidates, receipt);
+        QVERIFY(std::abs(score - (1.2 / 60 + 1.0 / 63 + 0.35 + 0.19)) < 1e-9);
+        QCOMPARE(QString::number(score, 'f', 4), QString("0.5759"));
+        QCOMPARE(candidates.first().id, receipt);
+
+        // The e-mail and the three unrelated screenshots fail the inferred category.
+        QCOMPARE(lib.ids(lib.service->search("invoice from Acme last week")), IdList{receipt});
+        Q_UNUSED(email);
+    }
+
+    void emptyTextTouchesNothing()
+    {
+        SearchTestLibrary lib(kMarch12);
+        lib.add({"Invoice", "receipt", {}, kMarch12});
+        lib.db->dispose(); // any statement would now fail
+        QVERIFY(lib.service->search("").isEmpty());
+        QVERIFY(lib.service->search(" \t \n").isEmpty());
+        QVERIFY_THROWS_EXCEPTION(std::exception, lib.service->search("invoice"));
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QStringList>("expectedTitles");
+
+        QTest::newRow("is fav searches its words")
+            << "is:fav" << QStringList{"fav board favourite"};
+        QTest::newRow("typed category any case")
+            << "category:receipt coffee"
+            << QStringList{"coffee receipt lower", "coffee receipt upper", "bill receipt lower"};
+        QTest::newRow("inferred category")
+            << "my bill"
+            << QStringList{"coffee receipt lower", "coffee receipt upper", "bill receipt lower"};
+        QTest::newRow("folder") << "folder:downloads report" << QStringList{"report in downloads"};
+        QTest::newRow("both tags") << "tag:work tag:urgent memo" << QStringList{"memo both tags"};
+        QTest::newRow("before excludes the instant")
+            << "before:2024-05-01 launch" << QStringList{"launch april"};
+        QTest::newRow("after excludes the instant")
+            << "after:2024-05-01 launch" << QStringList{"launch may noon"};
+        QTest::newRow("nothing matches") << "zebra" << QStringList{};
+    }
+
+    void filters()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QStringList, expectedTitles);
+
+        SearchTestLibrary lib(kMarch12);
+        lib.add({"fav board favourite", "", {}, {}, true});
+        lib.add({"fav board ordinary", "", {}, {}, false});
+        lib.add({"starred but unrelated", "", {}, {}, true});
+        lib.add({"coffee receipt lower", "receipt", {}, local(2025, 1, 2)});
+        lib.add({"coffee receipt upper", "RECEIPT", {}, local(2025, 1, 1)});
+        lib.add({"coffee note", "document", {}, local(2025, 1, 3)});
+        lib.add({"bill receipt lower", "Receipt", {}, {}});
+        lib.add({"bill chat", "chat", {}, {}});
+        lib.add({"report in downloads", "", {}, {}, false, "/home/u/Downloads/2024"});
+        lib.add({"report elsewhere", "", {}, {}, false, "/home/u/Desktop"});
+        lib.add({"memo both tags", "", {"Work", "URGENT", "misc"}, {}});
+        lib.add({"memo one tag", "", {"work"}, {}});
+        lib.add({"launch april", "", {}, local(2024, 4, 30, 23, 59)});
+        lib.add({"launch midnight", "", {}, local(2024, 5, 1)});
+        lib.add({"launch may noon", "", {}, local(2024, 5, 1, 12)});
+        // Only the full-text index brings candidates here: the vector index stays empty.
+
+        QStringList titles;
+        for (const Screenshot& s : lib.service->search(raw))
+            titles.append(s.title());
+        titles.sort();
+        expectedTitles.sort();
+        QCOMPARE(titles, expectedTitles);
+    }
+
+    void recencyYesterday()
+    {
+        SearchTestLibrary lib(kMarch12);
+        const qint64 yesterday = lib.add({"standup notes", "", {}, local(2025, 3, 11, 9)});
+        const qint64 today = lib.add({"standup notes", "", {}, local(2025, 3, 12, 9)});
+        const qint64 old = lib.add({"standup notes", "", {}, local(2025, 3, 1, 9)});
+
+        const UnderstoodQuery understood =
+            QueryUnderstanding::understand("standup notes yesterday", kMarch12);
+        const Screenshot y = *lib.repository->byId(yesterday);
+        const Screenshot t = *lib.repository->byId(today);
+        QVERIFY(SearchService::_matchesRecency(y, understood, kMarch12));
+        QVERIFY(!SearchService::_matchesRecency(t, understood, kMarch12));
+
+        const auto candidates = lib.service->rankCandidates(understood);
+        QVERIFY(scoreOf(candidates, yesterday) > scoreOf(candidates, today) + 0.34);
+        QVERIFY(scoreOf(candidates, yesterday) > scoreOf(candidates, old) + 0.34);
+
+        QCOMPARE(lib.ids(lib.service->search("standup notes yesterday")), IdList{yesterday});
+    }
+
+    void recencyAgeLimit_data()
+    {
+        QTest::addColumn<QDateTime>("takenAt");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("14 days 23 hours") << kMarch12.addSecs(-(15 * 24 * 3600 - 3600)) << true;
+        QTest::newRow("exactly 15 days") << kMarch12.addSecs(-15 * 24 * 3600) << false;
+        QTest::newRow("in the future") << kMarch12.addSecs(3600) << true;
+    }
+
+    void recencyAgeLimit()
+    {
+        QFETCH(QDateTime, takenAt);
+        QFETCH(bool, matches);
+        // "last year" gives a window, but only the last 14 whole days inside it are boosted.
+        const UnderstoodQuery open(SearchQuery(), "", "", 0.4, std::nullopt, std::nullopt);
+        const Screenshot shot = Screenshot().withTakenAt(takenAt);
+        QCOMPARE(SearchService::_matchesRecency(shot, open, kMarch12), matches);
+        const UnderstoodQuery noBoost(SearchQuery(), "", "", 0.0, std::nullopt, std::nullopt);
+        QVERIFY(!SearchService::_matchesRecency(shot, noBoost, kMarch12));
+        const UnderstoodQuery lastYear =
+            QueryUnderstanding::understand("receipts last year", kMarch12);
+        QVERIFY(!SearchService::_matchesRecency(shot, lastYear, kMarch12));
+    }
+
+    void lexicalBoost_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<double>("boost");
+        // Title "Team Invoice Board", tags Team/Board, category Team, source team, file team.png.
+        QTest::newRow("one word everywhere") << QStringList{"team"} << "" << 0.145;
+        QTest::newRow("title and tag") << QStringList{"board"} << "" << 0.08;
+        QTest::newRow("substring of title") << QStringList{"voic"} << "" << 0.045;
+        QTest::newRow("phrase hit") << QStringList{"invoice"} << "invoice board" << 0.135;
+        QTest::newRow("two-character phrase") << QStringList{"zz"} << "nv" << 0.0;
+        QTest::newRow("three-character phrase") << QStringList{"zz"} << "inv" << 0.09;
+        QTest::newRow("no words") << QStringList{} << "" << 0.0;
+    }
+
+    void lexicalBoost()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QString, phrase);
+        QFETCH(double, boost);
+        const Screenshot shot = Screenshot()
+                                    .withTitle("Team Invoice Board")
+                                    .withTags({"Team", "Board"})
+                                    .withCategory("Team")
+                                    .withSourceApp("team")
+                                    .withFileName("Team.PNG");
+        const QSet<QString> set(words.cbegin(), words.cend());
+        QVERIFY(std::abs(SearchService::_lexicalBoost(shot, set, phrase) - boost) < 1e-12);
+    }
+
+    void ftsQuery_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("worked example")
+            << "blue car dashboard blue car dashboard"
+            << R"(("blue"* AND "car"* AND "dashboard"* AND "blue"* AND "car"* AND "dashboard"*) OR )"
+               R"(("blue"* OR "car"* OR "dashboard"* OR "blue"* OR "car"* OR "dashboard"*))";
+        QTest::newRow("one term") << "Invoice"
+                                  << R"("invoice"*)";
+        QTest::newRow("one-letter terms dropped") << "a x invoice"
+                                                  << R"("invoice"*)";
+        QTest::newRow("no terms") << "a b c"
+                                  << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("separators")
+            << "e-mail #tag @user c++ Café snake_case"
+            << R"(("mail"* AND "tag"* AND "user"* AND "caf"* AND "snake_case"*) OR )"
+               R"(("mail"* OR "tag"* OR "user"* OR "caf"* OR "snake_case"*))";
+        QTest::newRow("fts syntax is quoted")
+            << R"(NEAR("x y" title:* ^ab)"
+            << R"(("near"* AND "title"* AND "ab"*) OR ("near"* OR "title"* OR "ab"*))";
+        QTest::newRow("quotes only") << R"(""" ' ")"
+                                     << "";
+    }
+
+    void ftsQuery()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expression);
+        QCOMPARE(SearchService::_toFtsQuery(text), expression);
+    }
+
+    void ftsQueryIsBounded()
+    {
+        QStringList words;
+        for (int i = 0; i < 200; ++i)
+            words.append(QStringLiteral("w%1").arg(i));
+        const QString expression = SearchService::_toFtsQuery(words.join(' '));
+        QCOMPARE(expression.count(QLatin1String("\"*")), 2 * SearchService::maxFtsTerms);
+        QVERIFY(expression.startsWith(R"(("w0"* AND "w1"*)"));
+        QVERIFY(expression.endsWith(R"("w126"* OR "w127"*))"));
+    }
+
+    void vectorFloorAndPositions()
+    {
+        SearchTestLibrary lib(kMarch12);
+        const qint64 near = lib.add({"unrelated words", "", {}, {}});
+        const qint64 far = lib.add({"other words", "", {}, {}});
+        const UnderstoodQuery understood = QueryUnderstanding::understand("zebra", kMarch12);
+        const Embedding q = lib.embeddings.embed(understood.semanticText());
+        lib.index.put(near, mix(q, 0.05, orthogonalTo(q), std::sqrt(1 - 0.0025)));
+        lib.index.put(far, mix(q, 0.03, orthogonalTo(q), std::sqrt(1 - 0.0009)));
+        const auto candidates = lib.service->rankCandidates(understood);
+        QCOMPARE(candidates.size(), 1);
+        QCOMPARE(candidates.first().id, near);
+        QVERIFY(std::abs(candidates.first().score - 1.0 / 60) < 1e-12);
+        QCOMPARE(lib.ids(lib.service->search("zebra")), IdList{near});
+    }
+
+    void onlyLowVectorHitsGiveNothing()
+    {
+        SearchTestLibrary lib(kMarch12);
+        const qint64 id = lib.add({"unrelated words", "", {}, {}});
+        const Embedding q = lib.embeddings.embed("zebra zebra");
+        lib.index.put(id, orthogonalTo(q));
+        QVERIFY(lib.service->search("zebra").isEmpty());
+    }
+
+    void deletedRowIsDropped()
+    {
+        SearchTestLibrary lib(kMarch12);
+        const qint64 kept = lib.add({"zebra crossing", "", {}, kMarch12.addDays(-1)});
+        const UnderstoodQuery understood = QueryUnderstanding::understand("zebra", kMarch12);
+        const Embedding q = lib.embeddings.embed(understood.semanticText());
+        lib.index.put(987654, q); // no such row any more
+        lib.index.put(kept, q);
+        const auto candidates = lib.service->rankCandidates(understood);
+        // The vanished row keeps only its rank score.
+        QVERIFY(std::abs(scoreOf(candidates, 987654) - 1.0 / 60) < 1e-12);
+        QCOMPARE(lib.ids(lib.service->search("zebra")), IdList{kept});
+    }
+
+    void personalBoost()
+    {
+        SearchTestLibrary lib(kMarch12);
+        const qint64 opened = lib.add({"quarterly numbers", "Finance", {}, {}});
+        const qint64 sameCategory = lib.add({"quarterly plan", "finance", {}, {}});
+        const qint64 other = lib.add({"quarterly party", "social", {}, {}});
+        const qint64 notCandidate = lib.add({"unrelated", "finance", {}, {}});
+
+        const auto before =
+            lib.service->rankCandidates(QueryUnderstanding::understand("quarterly", kMarch12));
+        // Tokens of "quarterly": the refined text and the keyword text ("quarterly quarterly").
+        lib.personalization->recordOpen("Finance", {"quarterly", "quarterly", "quarterly"}, opened,
+                                        {});
+        const auto after =
+            lib.service->rankCandidates(QueryUnderstanding::understand("quarterly", kMarch12));
+
+        // Own total 3 + category total 3; the other finance screenshot gets the category's 3.
+        QVERIFY(std::abs(scoreOf(after, opened) - scoreOf(before, opened) - 0.08 * 6) < 1e-9);
+        QVERIFY(std::abs(scoreOf(after, sameCategory) - scoreOf(before, sameCategory) - 0.08 * 3) <
+                1e-9);
+        QVERIFY(std::abs(scoreOf(after, other) - scoreOf(before, other)) < 1e-12);
+        QVERIFY(std::isnan(scoreOf(after, notCandidate)));
+        QCOMPARE(lib.service->search("quarterly").first().id(), opened);
+    }
+
+    void rankedCut()
+    {
+        SearchTestLibrary lib(kMarch12);
+        for (int i = 0; i < 300; ++i)
+            lib.add({QStringLiteral("alpha alpha %1").arg(i), "", {}, {}});
+        QList<qint64> favourites;
+        for (int i = 0; i < 10; ++i)
+            favourites.append(lib.add({"beta", "", {}, {}, true, "/x", "", "", "alpha"}));
+        const UnderstoodQuery understood = QueryUnderstanding::understand("alpha is:fav", kMarch12);
+        QCOMPARE(lib.service->rankCandidates(understood).size(), 310);
+        // The favourites rank 301st and later and are never returned.
+        QVERIFY(lib.service->search("alpha is:fav").isEmpty());
+        QCOMPARE(lib.service->search("alpha").size(), SearchService::resultSize);
+    }
+
+    void hostileText_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QString huge;
+        while (huge.size() < (1 << 20))
+            huge += QStringLiteral("invoice \"NEAR( title:x ");
+        QTest::newRow("one megabyte") << huge;
+        QString distinct;
+        for (int i = 0; distinct.size() < (1 << 20); ++i)
+            distinct += QStringLiteral("Word%1 ").arg(i);
+        QTest::newRow("one megabyte of distinct words") << distinct;
+        QTest::newRow("control characters")
+            << QString::fromUtf16(u"\u0001\u0002inv\u001foice\u007f");
+        QTest::newRow("unbalanced quotes") << "\"invoice \"\"acme";
+        QTest::newRow("only operators") << "AND OR NOT";
+        QTest::newRow("near") << "NEAR(invoice acme, 2)";
+        QTest::newRow("column filter") << "title:invoice ocr_text:acme {title}: invoice";
+        QTest::newRow("star and caret") << "* ^invoice -acme +";
+        QTest::newRow("only punctuation") << "!!! ??? ...";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "invoice";
+    }
+
+    void hostileText()
+    {
+        QFETCH(QString, raw);
+        SearchTestLibrary lib(kMarch12);
+        const qint64 id = lib.add({"invoice acme", "", {}, {}});
+        lib.index.put(id, lib.embeddings.embed("invoice acme"));
+        QList<Screenshot> results;
+        try {
+            results = lib.service->search(raw);
+        } catch (const std::exception& error) {
+            QFAIL(error.what());
+        }
+        QVERIFY(results.size() <= 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchService)
+#include "tst_search_service.moc"
