@@ -1,11 +1,15 @@
 #include "cli/cli_application.h"
 
+#include "cli/library_commands.h"
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
 #include "data/models/app_settings.h"
 #include "providers/app_core.h"
 #include "providers/service_graph.h"
 #include "providers/settings_controller.h"
+#include "services/cloud/account_commands.h"
+#include "services/cloud/supabase_client.h"
+#include "services/update/update_commands.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -25,7 +29,20 @@ Global options:
   --version          show the version
 
 Commands:
-  init               open, create or migrate the library and show where it lives
+  init                          open, create or migrate the library and show where it lives
+  index [--json] PATH...        index image files and folders; waits until all are done
+  watch                         index the watched folders as files arrive, until Ctrl+C
+  show [--json] ID|PATH         everything stored about one screenshot
+  stats [--json]                totals by status, favourites, categories, collections, size
+  ocr PATH                      the recognised text of one image
+  search [--json] [--limit N] [--open ID] TEXT...
+                                ranked results (--open records an opening with the text)
+  explain --json TEXT...        how a search text is understood
+  folders list | folders add DIR | folders remove DIR
+  settings set cloudSyncEnabled|syncImagesToCloud true|false
+  account signin EMAIL | account signup EMAIL [--name NAME] | account signout
+  account status [--json]       (passwords are read from standard input)
+  update check [--json]         compare this version with the newest release
 
 Exit codes: 0 success, 1 runtime error, 2 usage error.
 )";
@@ -42,15 +59,18 @@ CliApplication::~CliApplication() = default;
 
 int CliApplication::exec()
 {
-    int exitCode = kExitOk;
-    QTimer::singleShot(0, [this, &exitCode]() -> QCoro::Task<void> {
-        exitCode = co_await run();
-        QCoreApplication::exit(exitCode);
-    });
-    QCoreApplication::exec();
+    QTimer::singleShot(0, [this] { runAndExit(); });
+    const int loopCode = QCoreApplication::exec();
     m_out.flush();
     m_err.flush();
-    return exitCode;
+    // An interrupt ends the loop (code 0) without the command finishing.
+    return m_exitCode.value_or(loopCode);
+}
+
+QCoro::Task<void> CliApplication::runAndExit()
+{
+    m_exitCode = co_await run();
+    QCoreApplication::exit(*m_exitCode);
 }
 
 QCoro::Task<int> CliApplication::run()
@@ -72,8 +92,23 @@ QCoro::Task<int> CliApplication::run()
         co_return kExitUsage;
     }
     try {
+        if (m_options.command == QLatin1String("update")) {
+            // The update check needs no library.
+            co_return co_await runUpdateCommand(m_options.arguments, m_out, m_err);
+        }
         AppCore::Options options;
         options.dataDirectory = m_options.dataDirectory;
+        options.recognizeText = m_options.ocr != QLatin1String("none");
+        if (m_options.now) {
+            const QDateTime now = *m_options.now;
+            options.libraryClock = [now] { return now; };
+        }
+        options.clientFactory = [](const AppSecrets& secrets, QSettings& preferences,
+                                   CredentialStore& credentials) -> std::unique_ptr<BackendClient> {
+            return std::make_unique<SupabaseClient>(QUrl(secrets.supabaseUrl()),
+                                                    secrets.supabasePublishableKey(), preferences,
+                                                    credentials);
+        };
         auto started = co_await AppCore::start(std::move(options));
         if (!started.ok()) {
             co_return runtimeError(
@@ -91,6 +126,40 @@ QCoro::Task<int> CliApplication::dispatch()
     const QString& command = m_options.command;
     if (command == QLatin1String("init")) {
         co_return init();
+    }
+    LibraryCommands library(*m_core, m_out, m_err);
+    const QStringList& arguments = m_options.arguments;
+    if (command == QLatin1String("index")) {
+        co_return co_await library.index(arguments);
+    }
+    if (command == QLatin1String("watch")) {
+        co_return co_await library.watch(arguments);
+    }
+    if (command == QLatin1String("show")) {
+        co_return library.show(arguments);
+    }
+    if (command == QLatin1String("stats")) {
+        co_return library.stats(arguments);
+    }
+    if (command == QLatin1String("ocr")) {
+        co_return co_await library.ocr(arguments);
+    }
+    if (command == QLatin1String("folders")) {
+        co_return co_await library.folders(arguments);
+    }
+    if (command == QLatin1String("settings")) {
+        co_return co_await library.settings(arguments);
+    }
+    if (command == QLatin1String("search")) {
+        co_return library.search(arguments);
+    }
+    if (command == QLatin1String("explain")) {
+        co_return library.explain(arguments);
+    }
+    if (command == QLatin1String("account")) {
+        QTextStream input(stdin);
+        co_return co_await runAccountCommand(arguments, m_core->graph().cloudSyncServiceProvider(),
+                                             input, m_out, m_err);
     }
     co_return usageError(QStringLiteral("unknown command %1").arg(command));
 }

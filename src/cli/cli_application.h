@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 
 class AppCore;
 
@@ -21,6 +22,7 @@ public:
     int exec();
 
 private:
+    QCoro::Task<void> runAndExit();
     QCoro::Task<int> run();
     QCoro::Task<int> dispatch();
     int printUsage(QTextStream& out) const;
@@ -32,6 +34,7 @@ private:
     QStringList m_arguments;
     CliOptions m_options;
     std::unique_ptr<AppCore> m_core;
+    std::optional<int> m_exitCode;
     QTextStream m_out;
     QTextStream m_err;
 };

@@ -45,7 +45,10 @@ QCoro::Task<Result<std::unique_ptr<AppCore>>> AppCore::start(Options options)
     }
     core->m_graph = std::make_unique<ServiceGraph>(ServiceGraph::Roots{
         core->m_database.get(), core->m_preferences.get(), core->m_paths.supportDirectory(),
-        core->m_credentials.get(), core->m_client.get(), core->m_secrets});
+        core->m_credentials.get(), core->m_client.get(), core->m_secrets,
+        core->m_options.recognizeText ? ServiceGraph::OcrMode::Platform
+                                      : ServiceGraph::OcrMode::None,
+        core->m_options.libraryClock ? core->m_options.libraryClock : core->m_options.clock});
 
     AppDatabase* database = core->m_database.get();
     core->m_checkpointTimer.setInterval(core->m_options.checkpointInterval);

@@ -38,6 +38,8 @@ public:
         std::unique_ptr<CredentialStore> credentials; // default: the system's store
         ClientFactory clientFactory;                  // default: no cloud client
         std::function<QDateTime()> clock;             // default: the current time
+        bool recognizeText = true;                    // false: images have no text (--ocr none)
+        std::function<QDateTime()> libraryClock;      // "now" of searches; default: the clock
         std::chrono::milliseconds sessionWait{5000};
         std::chrono::milliseconds sessionPoll{50};
         std::chrono::milliseconds checkpointInterval{30000};

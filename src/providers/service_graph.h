@@ -1,24 +1,55 @@
 #pragma once
 
 #include "core/config/app_secrets.h"
+#include "core/utils/result.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
-#include <memory>
+#include <QCoroTask>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AccountState;
 class AppDatabase;
 class BackendClient;
+class CategoriesState;
+class ChangeFeed;
+class CloudSyncService;
+class CollectionRepository;
+class CollectionsState;
 class CredentialStore;
+class EmbeddingService;
+class IndexingPipeline;
+class IndexingStatusState;
+class LibraryCountsState;
+class OcrService;
 class QSettings;
+class RevisionCounter;
+class ScreenshotRepository;
+class ScreenshotWatcher;
+class SearchController;
+class SearchInteractionTracker;
+class SearchPersonalizationRepository;
+class SearchService;
+class SelectedScreenshotState;
 class SettingsController;
 class SettingsRepository;
+class UpdateBannerState;
+class UpdateInfoState;
+class VectorIndex;
+class AppSettings;
 
 // The composition root: every long-lived service of the application, created on first use from
 // the root values that start-up supplies, and kept for the life of the process.
 class ServiceGraph : public QObject {
     Q_OBJECT
 public:
+    enum class OcrMode { Platform, None };
+
     struct Roots {
         AppDatabase* database = nullptr;
         QSettings* preferences = nullptr;
@@ -26,6 +57,8 @@ public:
         CredentialStore* credentials = nullptr;
         BackendClient* backendClient = nullptr; // none without a configured backend
         AppSecrets secrets;
+        OcrMode ocrMode = OcrMode::Platform;
+        std::function<QDateTime()> clock; // the current time; empty: the system clock
     };
 
     explicit ServiceGraph(Roots roots, QObject* parent = nullptr);
@@ -38,12 +71,84 @@ public:
     CredentialStore& credentialStore() const;
     BackendClient* backendClient() const { return m_roots.backendClient; }
     const AppSecrets& secrets() const { return m_roots.secrets; }
+    QDateTime now() const;
 
     SettingsRepository& settingsRepositoryProvider();
     SettingsController& settingsProvider();
+    ScreenshotRepository& screenshotRepositoryProvider();
+    CollectionRepository& collectionRepositoryProvider();
+    OcrService& ocrServiceProvider();
+    EmbeddingService& embeddingServiceProvider();
+    VectorIndex& vectorIndexProvider();
+    CloudSyncService& cloudSyncServiceProvider();
+    IndexingPipeline& indexingPipelineProvider();
+    ScreenshotWatcher& screenshotWatcherProvider();
+    IndexingStatusState& indexingStatusProvider();
+    CategoriesState& categoriesProvider();
+    LibraryCountsState& libraryCountsProvider();
+    CollectionsState& collectionsProvider();
+    RevisionCounter& libraryRevisionProvider();
+    RevisionCounter& collectionsRevisionProvider();
+    // Creating it sets up the change feed.
+    ChangeFeed& changeFeedProvider();
+    // Runs the bootstrap the first time; later calls give the outcome of that one run.
+    QCoro::Task<Status> appBootstrapProvider();
+
+    SearchPersonalizationRepository& searchPersonalizationRepositoryProvider();
+    SearchService& searchServiceProvider();
+    // Holds the search text (searchTextProvider) and the results (searchResultsProvider).
+    SearchController& searchControllerProvider();
+    SelectedScreenshotState& selectedScreenshotProvider();
+    SearchInteractionTracker& searchInteractionTrackerProvider();
+
+    // authStateProvider, currentUserProvider, isSignedInProvider and profileProvider.
+    AccountState& accountStateProvider();
+    UpdateInfoState& updateInfoProvider();
+    UpdateBannerState& updateBannerDismissedProvider();
+
+    // Fills in missing image dimensions in batches of 60 with a 40 ms pause between them.
+    static QCoro::Task<void> _backfillDimensions(ScreenshotRepository& repository);
+
+signals:
+    void bootstrapFinished();
 
 private:
+    QCoro::Task<Status> runBootstrap();
+    void applyRuntimeSettings();
+    void onSettingsChanged(const AppSettings& previous, const AppSettings& current);
+    void startRescan(const QStringList& folders, const QStringList& excludePatterns);
+
     Roots m_roots;
     std::unique_ptr<SettingsRepository> m_settingsRepository;
     std::unique_ptr<SettingsController> m_settingsController;
+    std::unique_ptr<ScreenshotRepository> m_screenshotRepository;
+    std::unique_ptr<CollectionRepository> m_collectionRepository;
+    std::unique_ptr<OcrService> m_ocrService;
+    std::unique_ptr<EmbeddingService> m_embeddingService;
+    std::unique_ptr<VectorIndex> m_vectorIndex;
+    std::unique_ptr<CloudSyncService> m_cloudSyncService;
+    std::unique_ptr<IndexingPipeline> m_indexingPipeline;
+    std::unique_ptr<ScreenshotWatcher> m_screenshotWatcher;
+    std::unique_ptr<IndexingStatusState> m_indexingStatus;
+    std::unique_ptr<RevisionCounter> m_libraryRevision;
+    std::unique_ptr<RevisionCounter> m_collectionsRevision;
+    std::unique_ptr<CategoriesState> m_categories;
+    std::unique_ptr<LibraryCountsState> m_libraryCounts;
+    std::unique_ptr<CollectionsState> m_collections;
+    std::unique_ptr<ChangeFeed> m_changeFeed;
+    std::unique_ptr<SearchPersonalizationRepository> m_personalization;
+    std::unique_ptr<SearchService> m_searchService;
+    std::unique_ptr<SearchController> m_searchController;
+    std::unique_ptr<SelectedScreenshotState> m_selectedScreenshot;
+    std::unique_ptr<SearchInteractionTracker> m_interactionTracker;
+    std::unique_ptr<AccountState> m_accountState;
+    std::unique_ptr<UpdateInfoState> m_updateInfo;
+    std::unique_ptr<UpdateBannerState> m_updateBanner;
+
+    enum class BootstrapState { NotStarted, Running, Finished };
+    BootstrapState m_bootstrapState = BootstrapState::NotStarted;
+    std::optional<Status> m_bootstrapOutcome;
+    QMetaObject::Connection m_discoveredSubscription;
+    QMetaObject::Connection m_removedSubscription;
+    QMetaObject::Connection m_settingsSubscription;
 };

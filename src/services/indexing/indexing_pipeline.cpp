@@ -140,14 +140,15 @@ QCoro::Task<void> IndexingPipeline::_process(DiscoveredFile file)
     }
     m_repository.markProcessing(id);
     try {
+        // Arguments of co_await calls are named values: GCC 12 mishandles temporaries there.
+        const QString fileName = lastComponent(path);
         const QString text = co_await m_ocr.recognize(path);
         // Hold the service for the whole call: the graph may replace it meanwhile.
         const std::shared_ptr<EnrichmentService> enrichment = m_enrichment;
-        const EnrichmentResult enriched =
-            co_await enrichment->enrich(lastComponent(path), text, path);
-        const ScreenshotMemory memory = ContentMemoryBuilder::build(
-            enriched.category, lastComponent(path), text, enriched.summary, enriched.tags,
-            file.modified(), enriched.title);
+        const EnrichmentResult enriched = co_await enrichment->enrich(fileName, text, path);
+        const ScreenshotMemory memory =
+            ContentMemoryBuilder::build(enriched.category, fileName, text, enriched.summary,
+                                        enriched.tags, file.modified(), enriched.title);
         const Embedding embedding = m_embeddings.embed(memory.searchMemory);
         const std::optional<QSize> size = co_await ImageDimensions::read(path);
 

@@ -1,0 +1,479 @@
+#include "cli/library_commands.h"
+
+#include "cli/cli_options.h"
+#include "cli/progress_line.h"
+#include "data/db/app_database.h"
+#include "data/models/app_settings.h"
+#include "data/models/screenshot.h"
+#include "data/models/search_query.h"
+#include "data/repositories/collection_repository.h"
+#include "data/repositories/screenshot_repository.h"
+#include "data/repositories/search_personalization_repository.h"
+#include "providers/app_core.h"
+#include "providers/library_state.h"
+#include "providers/search_interaction_tracker.h"
+#include "providers/service_graph.h"
+#include "providers/settings_controller.h"
+#include "services/cloud/cloud_sync_service.h"
+#include "services/indexing/indexing_pipeline.h"
+#include "services/ocr/ocr_service.h"
+#include "services/search/query_explanation.h"
+#include "services/search/query_understanding.h"
+#include "services/search/search_service.h"
+#include "services/search/vector_index.h"
+#include "services/watcher/screenshot_watcher.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QJsonValue isoLocal(qint64 ms)
+{
+    return QueryExplanation::dateTimeToJson(QDateTime::fromMSecsSinceEpoch(ms));
+}
+
+QJsonArray jsonList(const QString& stored)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
+    QJsonArray list;
+    for (const QJsonValue& value : document.array()) {
+        if (value.isString()) {
+            list.append(value);
+        }
+    }
+    return list;
+}
+
+QString compact(const QJsonDocument& document)
+{
+    return QString::fromUtf8(document.toJson(QJsonDocument::Indented)).trimmed();
+}
+
+bool takeFlag(QStringList& arguments, const QString& flag)
+{
+    return arguments.removeAll(flag) > 0;
+}
+
+// Kept out of the coroutines: GCC 12 cannot place initializer lists in a coroutine frame.
+QByteArray summaryJson(int processed, int failed)
+{
+    return QJsonDocument(QJsonObject{{QString::fromUtf8("processed"), processed},
+                                     {QString::fromUtf8("failed"), failed}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+LibraryCommands::LibraryCommands(AppCore& core, QTextStream& out, QTextStream& err)
+    : m_core(core)
+    , m_out(out)
+    , m_err(err)
+{
+}
+
+int LibraryCommands::usage(const QString& message)
+{
+    m_err << "lorimek-cli: " << message << Qt::endl << "Try 'lorimek-cli --help'." << Qt::endl;
+    return kExitUsage;
+}
+
+int LibraryCommands::failure(const QString& message)
+{
+    m_err << "lorimek-cli: " << message << Qt::endl;
+    return kExitRuntimeError;
+}
+
+std::optional<QJsonObject> LibraryCommands::screenshotJson(const AppDatabase& database, qint64 id)
+{
+    SqlStatement row =
+        database.prepare(QString::fromUtf8("SELECT * FROM screenshots WHERE id = ?"));
+    row.bind(1, id);
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    const Screenshot screenshot = Screenshot::fromRow(row);
+    return QJsonObject{
+        {QString::fromUtf8("id"), screenshot.id()},
+        {QString::fromUtf8("path"), screenshot.path()},
+        {QString::fromUtf8("fileName"), screenshot.fileName()},
+        {QString::fromUtf8("folder"), screenshot.folder()},
+        {QString::fromUtf8("fileSize"), row.int64("file_size")},
+        {QString::fromUtf8("contentHash"), screenshot.contentHash()},
+        {QString::fromUtf8("takenAt"), isoLocal(row.int64("taken_at"))},
+        {QString::fromUtf8("indexedAt"),
+         row.isNull("indexed_at") ? QJsonValue() : isoLocal(row.int64("indexed_at"))},
+        {QString::fromUtf8("ocrText"), screenshot.ocrText()},
+        {QString::fromUtf8("title"), screenshot.title()},
+        {QString::fromUtf8("summary"), screenshot.summary()},
+        {QString::fromUtf8("tags"), QJsonArray::fromStringList(screenshot.tags())},
+        {QString::fromUtf8("category"), screenshot.category()},
+        {QString::fromUtf8("isFavorite"), screenshot.isFavorite()},
+        {QString::fromUtf8("status"), indexStatusName(screenshot.status())},
+        {QString::fromUtf8("sourceApp"), screenshot.sourceApp()},
+        {QString::fromUtf8("visualHints"), jsonList(row.text("visual_hints"))},
+        {QString::fromUtf8("searchMemory"), row.text("search_memory")},
+        {QString::fromUtf8("description"), row.text("description")},
+        {QString::fromUtf8("width"), screenshot.width()},
+        {QString::fromUtf8("height"), screenshot.height()},
+        {QString::fromUtf8("aspectRatio"), screenshot.aspectRatio()},
+    };
+}
+
+std::optional<qint64> LibraryCommands::resolveScreenshot(const QString& idOrPath)
+{
+    bool isNumber = false;
+    const qint64 id = idOrPath.toLongLong(&isNumber);
+    ScreenshotRepository& repository = m_core.graph().screenshotRepositoryProvider();
+    if (isNumber && repository.byId(id)) {
+        return id;
+    }
+    for (const QString& candidate : {idOrPath, QFileInfo(idOrPath).absoluteFilePath()}) {
+        if (const auto screenshot = repository.byPath(candidate)) {
+            return screenshot->id();
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<int> LibraryCommands::index(QStringList arguments)
+{
+    const bool json = takeFlag(arguments, QString::fromUtf8("--json"));
+    if (arguments.isEmpty()) {
+        co_return usage(QString::fromUtf8("index needs at least one file or folder"));
+    }
+    ServiceGraph& graph = m_core.graph();
+    IndexingPipeline& pipeline = graph.indexingPipelineProvider();
+    const AppSettings& settings = graph.settingsProvider().settings();
+    graph.cloudSyncServiceProvider().applySettings(settings);
+
+    int processed = 0;
+    int failed = 0;
+    ProgressLine progress(stderr);
+    const auto finished = QObject::connect(
+        &pipeline, &IndexingPipeline::fileFinished, [&](const QString& path, bool hasFailed) {
+            (hasFailed ? failed : processed) += 1;
+            progress.update(processed + failed,
+                            processed + failed + pipeline.currentStatus().queued,
+                            QFileInfo(path).fileName());
+        });
+
+    const QHash<QString, ManifestEntry> manifest =
+        graph.screenshotRepositoryProvider().pathManifest();
+    QHash<QString, ManifestEntry> lowered;
+    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
+        lowered.insert(it.key().toLower(), it.value());
+    }
+    int queued = 0;
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
+        if (!info.exists()) {
+            QObject::disconnect(finished);
+            co_return failure(QString::fromUtf8("no such file or folder: %1").arg(argument));
+        }
+        if (info.isDir()) {
+            // Named, not temporaries: GCC 12 destroys temporaries of a co_await expression twice.
+            const QStringList roots{info.absoluteFilePath()};
+            const QStringList patterns = settings.excludePatterns();
+            const auto scanned = co_await ScreenshotWatcher::scan(roots, patterns);
+            if (!scanned.ok()) {
+                QObject::disconnect(finished);
+                co_return failure(scanned.error());
+            }
+            for (const DiscoveredFile& file : scanned.value()) {
+                const auto known = lowered.constFind(file.path().toLower());
+                if (known != lowered.cend() && known->size == file.size() &&
+                    known->status == QLatin1String("done")) {
+                    continue;
+                }
+                pipeline.enqueue(file);
+                ++queued;
+            }
+        } else if (DiscoveredFile::isImagePath(info.fileName())) {
+            pipeline.enqueue(
+                DiscoveredFile(info.absoluteFilePath(), info.size(), info.lastModified()));
+            ++queued;
+        } else {
+            m_err << "lorimek-cli: skipped (not an image): " << argument << Qt::endl;
+        }
+    }
+    if (!pipeline.isIdle()) {
+        co_await qCoro(&pipeline, &IndexingPipeline::idle);
+    }
+    QObject::disconnect(finished);
+    progress.finish();
+    if (json) {
+        m_out << summaryJson(processed, failed) << Qt::endl;
+    } else {
+        m_out << "processed " << processed << ", failed " << failed << Qt::endl;
+    }
+    co_return kExitOk;
+}
+
+QCoro::Task<int> LibraryCommands::watch(QStringList arguments)
+{
+    if (!arguments.isEmpty()) {
+        co_return usage(QString::fromUtf8("watch takes no arguments"));
+    }
+    ServiceGraph& graph = m_core.graph();
+    IndexingPipeline& pipeline = graph.indexingPipelineProvider();
+    QObject::connect(&pipeline, &IndexingPipeline::fileFinished, &pipeline,
+                     [this](const QString& path, bool failed) {
+                         m_err << (failed ? "failed: " : "indexed: ") << path << Qt::endl;
+                     });
+    graph.changeFeedProvider();
+    const Status started = co_await graph.appBootstrapProvider();
+    if (!started.ok()) {
+        co_return failure(started.error());
+    }
+    const AppSettings& settings = graph.settingsProvider().settings();
+    m_err << "Watching " << settings.watchedFolders().join(QString::fromUtf8(", "))
+          << " (Ctrl+C to stop)" << Qt::endl;
+    m_core.installInterruptHandler();
+    // The interrupt handler closes the database and ends the event loop with exit code 0.
+    co_await qCoro(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+    co_return kExitOk;
+}
+
+int LibraryCommands::show(const QStringList& arguments)
+{
+    QStringList rest = arguments;
+    const bool json = takeFlag(rest, QString::fromUtf8("--json"));
+    if (rest.size() != 1) {
+        return usage(QString::fromUtf8("show takes one id or path"));
+    }
+    const auto id = resolveScreenshot(rest.first());
+    if (!id) {
+        return failure(QString::fromUtf8("no screenshot %1 in the library").arg(rest.first()));
+    }
+    const QJsonObject object = *screenshotJson(m_core.database(), *id);
+    if (json) {
+        m_out << compact(QJsonDocument(object)) << Qt::endl;
+        return kExitOk;
+    }
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        QString value;
+        if (it.value().isArray()) {
+            QStringList items;
+            for (const QJsonValue& item : it.value().toArray()) {
+                items << item.toString();
+            }
+            value = items.join(QString::fromUtf8(", "));
+        } else {
+            value = it.value().toVariant().toString();
+        }
+        m_out << it.key() << ": " << value.replace(QLatin1Char('\n'), QString::fromUtf8(" | "))
+              << Qt::endl;
+    }
+    return kExitOk;
+}
+
+int LibraryCommands::stats(const QStringList& arguments)
+{
+    QStringList rest = arguments;
+    const bool json = takeFlag(rest, QString::fromUtf8("--json"));
+    if (!rest.isEmpty()) {
+        return usage(QString::fromUtf8("stats takes no arguments"));
+    }
+    ServiceGraph& graph = m_core.graph();
+    const AppDatabase& database = m_core.database();
+    QJsonObject byStatus;
+    for (const char* status : {"pending", "processing", "done", "failed"}) {
+        SqlStatement count = database.prepare(
+            QString::fromUtf8("SELECT count(*) AS n FROM screenshots WHERE status = ?"));
+        count.bind(1, status);
+        count.next();
+        byStatus.insert(QLatin1String(status), count.int64("n"));
+    }
+    const LibraryCounts counts = graph.libraryCountsProvider().value();
+    QJsonArray categories;
+    for (const CategoryCount& category : graph.categoriesProvider().value()) {
+        categories.append(QJsonObject{{QString::fromUtf8("category"), category.category},
+                                      {QString::fromUtf8("count"), category.count}});
+    }
+    QJsonArray collections;
+    for (const Collection& collection : graph.collectionsProvider().value()) {
+        collections.append(QJsonObject{{QString::fromUtf8("id"), collection.id()},
+                                       {QString::fromUtf8("name"), collection.name()},
+                                       {QString::fromUtf8("count"), collection.itemCount()}});
+    }
+    const qint64 bytes = QFileInfo(database.filePath()).size() +
+                         QFileInfo(database.filePath() + QString::fromUtf8("-wal")).size();
+    if (json) {
+        m_out << compact(QJsonDocument(QJsonObject{
+                     {QString::fromUtf8("total"), counts.total},
+                     {QString::fromUtf8("favorites"), counts.favorites},
+                     {QString::fromUtf8("byStatus"), byStatus},
+                     {QString::fromUtf8("categories"), categories},
+                     {QString::fromUtf8("collections"), collections},
+                     {QString::fromUtf8("databaseBytes"), bytes},
+                 }))
+              << Qt::endl;
+        return kExitOk;
+    }
+    m_out << "Screenshots: " << counts.total << " (favourites " << counts.favorites << ")"
+          << Qt::endl;
+    for (auto it = byStatus.constBegin(); it != byStatus.constEnd(); ++it) {
+        m_out << "  " << it.key() << ": " << it.value().toInteger() << Qt::endl;
+    }
+    m_out << "Categories:" << Qt::endl;
+    for (const QJsonValue& category : categories) {
+        m_out << "  " << category[QString::fromUtf8("category")].toString() << ": "
+              << category[QString::fromUtf8("count")].toInteger() << Qt::endl;
+    }
+    m_out << "Collections: " << collections.size() << Qt::endl;
+    for (const QJsonValue& collection : collections) {
+        m_out << "  " << collection[QString::fromUtf8("name")].toString() << ": "
+              << collection[QString::fromUtf8("count")].toInteger() << Qt::endl;
+    }
+    m_out << "Database: " << database.filePath() << " (" << bytes / 1024 << " KiB)" << Qt::endl;
+    return kExitOk;
+}
+
+QCoro::Task<int> LibraryCommands::ocr(QStringList arguments)
+{
+    if (arguments.size() != 1) {
+        co_return usage(QString::fromUtf8("ocr takes one image"));
+    }
+    if (!QFileInfo(arguments.first()).isFile()) {
+        co_return failure(QString::fromUtf8("no such file: %1").arg(arguments.first()));
+    }
+    const QString path = QFileInfo(arguments.first()).absoluteFilePath();
+    const QString text = co_await m_core.graph().ocrServiceProvider().recognize(path);
+    m_out << text << Qt::endl;
+    co_return kExitOk;
+}
+
+QCoro::Task<int> LibraryCommands::folders(QStringList arguments)
+{
+    SettingsController& settings = m_core.graph().settingsProvider();
+    const QString action = arguments.value(0);
+    if (action == QLatin1String("list") && arguments.size() == 1) {
+        for (const QString& folder : settings.settings().watchedFolders()) {
+            m_out << folder << Qt::endl;
+        }
+        co_return kExitOk;
+    }
+    if ((action != QLatin1String("add") && action != QLatin1String("remove")) ||
+        arguments.size() != 2) {
+        co_return usage(QString::fromUtf8("folders list | folders add DIR | folders remove DIR"));
+    }
+    const QString folder = QDir::cleanPath(QFileInfo(arguments.at(1)).absoluteFilePath());
+    QStringList folders = settings.settings().watchedFolders();
+    if (action == QLatin1String("add")) {
+        if (!QFileInfo(folder).isDir()) {
+            co_return failure(QString::fromUtf8("no such folder: %1").arg(folder));
+        }
+        if (folders.contains(folder)) {
+            co_return kExitOk;
+        }
+        folders << folder;
+    } else if (folders.removeAll(folder) == 0 && folders.removeAll(arguments.at(1)) == 0) {
+        co_return failure(QString::fromUtf8("not a watched folder: %1").arg(arguments.at(1)));
+    }
+    std::function<AppSettings(const AppSettings&)> change = [folders](const AppSettings& current) {
+        return current.copyWith(folders);
+    };
+    const Status saved = co_await settings.update(std::move(change));
+    co_return saved.ok() ? kExitOk : failure(saved.error());
+}
+
+QCoro::Task<int> LibraryCommands::settings(QStringList arguments)
+{
+    if (arguments.size() != 3 || arguments.at(0) != QLatin1String("set") ||
+        (arguments.at(2) != QLatin1String("true") && arguments.at(2) != QLatin1String("false"))) {
+        co_return usage(
+            QString::fromUtf8("settings set cloudSyncEnabled|syncImagesToCloud true|false"));
+    }
+    const bool value = arguments.at(2) == QLatin1String("true");
+    const QString& name = arguments.at(1);
+    std::function<AppSettings(const AppSettings&)> change;
+    if (name == QLatin1String("cloudSyncEnabled")) {
+        change = [value](const AppSettings& s) { return s.withCloudSyncEnabled(value); };
+    } else if (name == QLatin1String("syncImagesToCloud")) {
+        change = [value](const AppSettings& s) { return s.withSyncImagesToCloud(value); };
+    } else {
+        co_return usage(QString::fromUtf8("unknown setting %1").arg(name));
+    }
+    const Status saved = co_await m_core.graph().settingsProvider().update(change);
+    co_return saved.ok() ? kExitOk : failure(saved.error());
+}
+
+int LibraryCommands::search(const QStringList& arguments)
+{
+    QStringList words;
+    bool json = false;
+    int limit = -1;
+    std::optional<qint64> openId;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--json")) {
+            json = true;
+        } else if (argument == QLatin1String("--limit") || argument == QLatin1String("--open")) {
+            bool ok = false;
+            const qint64 value = arguments.value(i + 1).toLongLong(&ok);
+            if (!ok || value < 0) {
+                return usage(QString::fromUtf8("%1 takes a number").arg(argument));
+            }
+            if (argument == QLatin1String("--limit")) {
+                limit = int(std::min<qint64>(value, 1'000'000));
+            } else {
+                openId = value;
+            }
+            ++i;
+        } else {
+            words << argument;
+        }
+    }
+    const QString text = words.join(QLatin1Char(' '));
+    if (text.trimmed().isEmpty()) {
+        return usage(QString::fromUtf8("search needs some text"));
+    }
+    ServiceGraph& graph = m_core.graph();
+    graph.vectorIndexProvider().load(graph.screenshotRepositoryProvider());
+    if (openId) {
+        const auto screenshot = graph.screenshotRepositoryProvider().byId(*openId);
+        if (!screenshot) {
+            return failure(QString::fromUtf8("no screenshot %1 in the library").arg(*openId));
+        }
+        graph.searchInteractionTrackerProvider().onScreenshotOpened(*screenshot, text);
+    }
+    QList<Screenshot> results = graph.searchServiceProvider().search(text);
+    if (limit >= 0 && results.size() > limit) {
+        results = results.mid(0, limit);
+    }
+    if (json) {
+        QJsonArray array;
+        for (const Screenshot& screenshot : results) {
+            array.append(*screenshotJson(m_core.database(), screenshot.id()));
+        }
+        m_out << compact(QJsonDocument(array)) << Qt::endl;
+    } else {
+        for (const Screenshot& screenshot : results) {
+            m_out << screenshot.id() << '\t' << screenshot.path() << '\t' << screenshot.title()
+                  << Qt::endl;
+        }
+    }
+    return kExitOk;
+}
+
+int LibraryCommands::explain(const QStringList& arguments)
+{
+    QStringList words = arguments;
+    takeFlag(words, QString::fromUtf8("--json"));
+    const QString text = words.join(QLatin1Char(' '));
+    const QDateTime now = m_core.graph().now();
+    const SearchQuery typed = SearchQuery::parse(text);
+    const UnderstoodQuery understood = QueryUnderstanding::understand(text, now);
+    const QJsonObject explanation =
+        QueryExplanation::toJson(understood, typed, SearchService::ftsExpressionFor(understood));
+    m_out << compact(QJsonDocument(explanation)) << Qt::endl;
+    return kExitOk;
+}
