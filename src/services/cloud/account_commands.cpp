@@ -12,12 +12,14 @@ constexpr auto kUsage = "Usage: account signin EMAIL | account signup EMAIL [--n
 constexpr auto kAwaitingConfirmation =
     "Account created. Check your inbox to confirm your email, then sign in.";
 
-int usage(QTextStream& err) {
+int usage(QTextStream& err)
+{
     err << kUsage << Qt::endl;
     return 2;
 }
 
-std::optional<QString> readPassword(QTextStream& input, QTextStream& err) {
+std::optional<QString> readPassword(QTextStream& input, QTextStream& err)
+{
     err << "Password: " << Qt::flush;
     const QString password = input.readLine();
     if (password.isNull()) {
@@ -26,10 +28,13 @@ std::optional<QString> readPassword(QTextStream& input, QTextStream& err) {
     return password;
 }
 
-QCoro::Task<int> status(CloudSyncService& cloud, bool json, QTextStream& out) {
+QCoro::Task<int> status(CloudSyncService& cloud, bool json, QTextStream& out)
+{
     const std::optional<AuthUser> user = cloud.currentUser();
-    const std::optional<AppProfile> profile =
-        user ? co_await cloud.loadProfile() : std::optional<AppProfile>();
+    std::optional<AppProfile> profile;
+    if (user) {
+        profile = co_await cloud.loadProfile();
+    }
     if (json) {
         QJsonObject report{{QStringLiteral("configured"), cloud.isConfigured()},
                            {QStringLiteral("signedIn"), user.has_value()}};
@@ -66,7 +71,8 @@ QCoro::Task<int> status(CloudSyncService& cloud, bool json, QTextStream& out) {
 } // namespace
 
 QCoro::Task<int> runAccountCommand(QStringList arguments, CloudSyncService& cloud,
-                                   QTextStream& input, QTextStream& out, QTextStream& err) {
+                                   QTextStream& input, QTextStream& out, QTextStream& err)
+{
     if (arguments.isEmpty()) {
         co_return usage(err);
     }
