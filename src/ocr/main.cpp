@@ -6,7 +6,8 @@
 //   answer:   the recognised text (empty when the image has no text or cannot be read)
 // The helper ends when its input ends or a request is malformed.
 //
-// `lorimek-ocr [--steps LIST] IMAGE...` prints the text of each image instead.
+// `lorimek-ocr [--steps LIST] [--set VARIABLE=VALUE]... IMAGE...` prints the text of each image
+// instead (for measuring preparations and engine settings).
 #include "screen_text_preparation.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -30,14 +32,20 @@ constexpr qint64 kMaxPathBytes = 64 * 1024;
 
 class Recognizer {
 public:
-    bool init() {
+    bool init(const QList<QPair<QByteArray, QByteArray>>& variables)
+    {
         if (m_api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
             return false;
         m_api.SetVariable("debug_file", "/dev/null");
+        for (const auto& [name, value] : variables) {
+            if (!m_api.SetVariable(name.constData(), value.constData()))
+                return false;
+        }
         return true;
     }
 
-    QByteArray recognize(const QString& path, const PreparationSteps& steps) {
+    QByteArray recognize(const QString& path, const PreparationSteps& steps)
+    {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
@@ -50,6 +58,10 @@ public:
         const QImage prepared = prepareScreenText(image, steps);
         const int bytesPerPixel = prepared.format() == QImage::Format_Grayscale8 ? 1 : 4;
         m_api.SetPageSegMode(tesseract::PageSegMode(steps.pageSegmentationMode));
+        if (steps.thresholdingMethod >= 0) {
+            m_api.SetVariable("thresholding_method",
+                              std::to_string(steps.thresholdingMethod).c_str());
+        }
         m_api.SetImage(prepared.constBits(), prepared.width(), prepared.height(), bytesPerPixel,
                        int(prepared.bytesPerLine()));
         std::unique_ptr<char[]> text(m_api.GetUTF8Text());
@@ -61,7 +73,8 @@ private:
     tesseract::TessBaseAPI m_api;
 };
 
-std::optional<QByteArray> readMessage(FILE* in) {
+std::optional<QByteArray> readMessage(FILE* in)
+{
     qint64 length = 0;
     int digits = 0;
     for (;;) {
@@ -80,7 +93,8 @@ std::optional<QByteArray> readMessage(FILE* in) {
     return body;
 }
 
-bool writeMessage(FILE* out, const QByteArray& body) {
+bool writeMessage(FILE* out, const QByteArray& body)
+{
     const QByteArray header = QByteArray::number(body.size()) + '\n';
     return std::fwrite(header.constData(), 1, size_t(header.size()), out) ==
                size_t(header.size()) &&
@@ -90,7 +104,8 @@ bool writeMessage(FILE* out, const QByteArray& body) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     // Keep answers on a private copy of standard output, so that anything a library prints
     // cannot corrupt them.
     const int answerFd = ::dup(STDOUT_FILENO);
@@ -103,6 +118,7 @@ int main(int argc, char* argv[]) {
     QImageReader::setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 16);
 
     PreparationSteps steps;
+    QList<QPair<QByteArray, QByteArray>> variables; // --set NAME=VALUE, for measurements
     QStringList images;
     const QStringList arguments = app.arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
@@ -111,13 +127,19 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "lorimek-ocr: unknown preparation step\n");
                 return 2;
             }
+        } else if (arguments[i] == "--set" && i + 1 < arguments.size()) {
+            const QByteArray assignment = arguments[++i].toUtf8();
+            const qsizetype equals = assignment.indexOf('=');
+            if (equals <= 0)
+                return 2;
+            variables.append({assignment.left(equals), assignment.mid(equals + 1)});
         } else {
             images.append(arguments[i]);
         }
     }
 
     Recognizer recognizer;
-    if (!recognizer.init()) {
+    if (!recognizer.init(variables)) {
         std::fprintf(stderr, "lorimek-ocr: the English model could not be loaded\n");
         return 1;
     }

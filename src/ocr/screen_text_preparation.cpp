@@ -2,12 +2,15 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Images up to this many pixels count as small snips worth doubling.
 constexpr qint64 kSmallImagePixels = 1'000'000;
 
-bool isMostlyDark(const QImage& grey) {
+bool isMostlyDark(const QImage& grey)
+{
     // Every fourth row and column is plenty to tell a dark theme from a light one.
     quint64 sum = 0;
     quint64 count = 0;
@@ -23,9 +26,12 @@ bool isMostlyDark(const QImage& grey) {
 
 } // namespace
 
-bool parsePreparationSteps(const QString& text, PreparationSteps& steps) {
+bool parsePreparationSteps(const QString& text, PreparationSteps& steps)
+{
     PreparationSteps parsed;
-    parsed.greyScale = parsed.invertDark = parsed.upscaleSmall = parsed.upscaleAlways = false;
+    parsed.greyScale = parsed.invertDark = parsed.upscaleSmall = false;
+    parsed.upscaleFactor = 1.0;
+    parsed.thresholdingMethod = -1;
     parsed.pageSegmentationMode = 3;
     const QStringList words = text.split(u',', Qt::SkipEmptyParts);
     for (const QString& raw : words) {
@@ -37,7 +43,11 @@ bool parsePreparationSteps(const QString& text, PreparationSteps& steps) {
         else if (word == "upscale-small")
             parsed.upscaleSmall = true;
         else if (word == "upscale")
-            parsed.upscaleAlways = true;
+            parsed.upscaleFactor = 2.0;
+        else if (word.startsWith("upscale=") && word.mid(8).toDouble() >= 1.0)
+            parsed.upscaleFactor = word.mid(8).toDouble();
+        else if (word == "sauvola")
+            parsed.thresholdingMethod = 2;
         else if (word.startsWith("psm") && word.mid(3).toInt() > 0)
             parsed.pageSegmentationMode = word.mid(3).toInt();
         else
@@ -47,7 +57,8 @@ bool parsePreparationSteps(const QString& text, PreparationSteps& steps) {
     return true;
 }
 
-QImage prepareScreenText(const QImage& image, const PreparationSteps& steps) {
+QImage prepareScreenText(const QImage& image, const PreparationSteps& steps)
+{
     QImage prepared = steps.greyScale ? image.convertToFormat(QImage::Format_Grayscale8)
                                       : image.convertToFormat(QImage::Format_RGB32);
     if (steps.invertDark) {
@@ -57,9 +68,13 @@ QImage prepareScreenText(const QImage& image, const PreparationSteps& steps) {
             prepared.invertPixels();
     }
     const qint64 pixels = qint64(prepared.width()) * prepared.height();
-    if (steps.upscaleAlways || (steps.upscaleSmall && pixels <= kSmallImagePixels)) {
-        prepared = prepared.scaled(prepared.width() * 2, prepared.height() * 2,
-                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double factor = steps.upscaleFactor;
+    if (steps.upscaleSmall && pixels <= kSmallImagePixels)
+        factor = std::max(factor, 2.0);
+    if (factor > 1.0) {
+        prepared =
+            prepared.scaled(qRound(prepared.width() * factor), qRound(prepared.height() * factor),
+                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return prepared;
 }

@@ -4,16 +4,18 @@
 
 // How an image is prepared before Tesseract sees it. Screens differ from scanned pages: small
 // anti-aliased text, coloured backgrounds, light text on dark themes, text scattered in panels.
+// The defaults are what measured best on generated screenshots (bench/bench_ocr.cpp).
 struct PreparationSteps {
     bool greyScale = true;         // colour confuses the binarisation of anti-aliased text
     bool invertDark = true;        // the model is trained on dark text on a light page
-    bool upscaleSmall = true;      // tiny snips: double them, which costs little at their size
-    bool upscaleAlways = false;    // double every image (more accurate, much slower)
+    bool upscaleSmall = true;      // small snips are doubled, which costs little at their size
+    double upscaleFactor = 1.5;    // 12-14 px interface text reads better a little larger
+    int thresholdingMethod = 2;    // Sauvola: local thresholds keep text on coloured panels
     int pageSegmentationMode = 11; // sparse text: panels, menus and labels rather than a page
 };
 
-// Parses a comma-separated list such as "grey,invert,psm11" (the steps named are switched on,
-// all others off); returns false on an unknown word.
+// Parses a comma-separated list such as "grey,invert,psm11" or "grey,upscale=1.5,psm11" (the
+// steps named are switched on, all others off); returns false on an unknown word.
 bool parsePreparationSteps(const QString& text, PreparationSteps& steps);
 
 // The image Tesseract is given: 8-bit grey (or RGB32 when grey scale is off).
