@@ -5,21 +5,27 @@
 
 #include <exception>
 
-SearchController::SearchController(SearchService& service, QObject* parent)
+SearchController::SearchController(SearchService& service, QObject* parent,
+                                   std::chrono::milliseconds delay)
     : QObject(parent)
     , m_service(service)
-    , m_debouncer(debounceDelay) {}
+    , m_debouncer(delay)
+{
+}
 
-SearchController::~SearchController() {
+SearchController::~SearchController()
+{
     dispose();
 }
 
-void SearchController::dispose() {
+void SearchController::dispose()
+{
     m_debouncer.dispose();
     m_disposed = true;
 }
 
-void SearchController::setSearchText(const QString& text) {
+void SearchController::setSearchText(const QString& text)
+{
     if (text == m_searchText)
         return;
     m_searchText = text;
@@ -27,12 +33,14 @@ void SearchController::setSearchText(const QString& text) {
     _onText(m_searchText);
 }
 
-void SearchController::onLibraryRevisionChanged() {
+void SearchController::onLibraryRevisionChanged()
+{
     if (!m_results.query().isEmpty())
         _run(m_results.query());
 }
 
-void SearchController::_onText(const QString& text) {
+void SearchController::_onText(const QString& text)
+{
     if (m_disposed)
         return;
     const SearchQuery query = SearchQuery::parse(text);
@@ -45,7 +53,8 @@ void SearchController::_onText(const QString& text) {
     m_debouncer.call([this, query] { _run(query); });
 }
 
-void SearchController::_run(const SearchQuery& query) {
+void SearchController::_run(const SearchQuery& query)
+{
     if (m_disposed)
         return;
     QList<Screenshot> items;
@@ -62,7 +71,8 @@ void SearchController::_run(const SearchQuery& query) {
     setResults(SearchResults(std::move(items), query, false));
 }
 
-void SearchController::setResults(SearchResults results) {
+void SearchController::setResults(SearchResults results)
+{
     m_results = std::move(results);
     emit resultsChanged();
 }

@@ -23,7 +23,8 @@ class SearchController : public QObject {
 public:
     static constexpr std::chrono::milliseconds debounceDelay{140};
 
-    explicit SearchController(SearchService& service, QObject* parent = nullptr);
+    explicit SearchController(SearchService& service, QObject* parent = nullptr,
+                              std::chrono::milliseconds delay = debounceDelay);
     ~SearchController() override;
 
     QString searchText() const { return m_searchText; }

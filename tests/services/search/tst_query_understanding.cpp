@@ -1,4 +1,8 @@
+#include "services/search/query_explanation.h"
 #include "services/search/query_understanding.h"
+#include "services/search/search_service.h"
+
+#include <QJsonArray>
 
 #include <QTest>
 
@@ -17,7 +21,8 @@ Q_DECLARE_METATYPE(OptText)
 
 namespace {
 
-QDateTime local(int y, int mo, int d, int h = 0, int mi = 0) {
+QDateTime local(int y, int mo, int d, int h = 0, int mi = 0)
+{
     return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
 }
 
@@ -31,7 +36,8 @@ class TestQueryUnderstanding : public QObject {
 private slots:
     void initTestCase() { QVERIFY(kZoneFixed); }
 
-    void workedExample() {
+    void workedExample()
+    {
         const UnderstoodQuery u =
             QueryUnderstanding::understand("invoice from Acme last week", kMarch12);
         const SearchQuery& q = u.query();
@@ -52,13 +58,49 @@ private slots:
         QVERIFY(!u.windowEnd());
     }
 
-    void expandWorkedExample() {
+    void explanation()
+    {
+        const QString raw = "invoice from Acme last week tag:Paid";
+        const UnderstoodQuery u = QueryUnderstanding::understand(raw, kMarch12);
+        const QJsonObject json = QueryExplanation::toJson(u, SearchQuery::parse(raw),
+                                                          SearchService::ftsExpressionFor(u));
+        const QJsonObject query = json["query"].toObject();
+        QCOMPARE(query.keys(), QStringList({"after", "before", "category", "favoritesOnly",
+                                            "folder", "tags", "text"}));
+        QCOMPARE(query["text"].toString(), QString("invoice acme tag paid"));
+        QCOMPARE(query["tags"].toArray(), QJsonArray({"paid"}));
+        QCOMPARE(query["category"].toString(), QString("receipt"));
+        QVERIFY(query["folder"].isNull());
+        QVERIFY(query["before"].isNull());
+        // Local time with its offset: central European winter time.
+        QCOMPARE(query["after"].toString(), QString("2025-02-26T00:00:00+01:00"));
+        QCOMPARE(query["favoritesOnly"].toBool(), false);
+        QCOMPARE(json["typedQuery"].toObject()["text"].toString(),
+                 QString("invoice from Acme last week"));
+        QCOMPARE(json["typedQuery"].toObject()["category"].isNull(), true);
+        QCOMPARE(json["semanticText"].toString(), u.semanticText());
+        QCOMPARE(json["keywordText"].toString(), u.keywordText());
+        QCOMPARE(json["recencyBoost"].toDouble(), 0.35);
+        QCOMPARE(json["windowStart"].toString(), QString("2025-02-26T00:00:00+01:00"));
+        QVERIFY(json["windowEnd"].isNull());
+        QVERIFY(json["ftsExpression"].toString().startsWith(R"(("invoice"* AND "acme"*)"));
+
+        const QDateTime summer(QDate(2024, 7, 1), QTime(12, 0, 0, 250), Qt::LocalTime);
+        QCOMPARE(QueryExplanation::dateTimeToJson(summer).toString(),
+                 QString("2024-07-01T12:00:00.250+02:00"));
+        QCOMPARE(QueryExplanation::dateTimeToJson(summer.toUTC()).toString(),
+                 QString("2024-07-01T12:00:00.250+02:00"));
+    }
+
+    void expandWorkedExample()
+    {
         QCOMPARE(QueryUnderstanding::_expandQueryTerms("invoice acme", {"acme"}),
                  QString("invoice acme receipt bill payment client total due paid order subtotal "
                          "tax"));
     }
 
-    void expand_data() {
+    void expand_data()
+    {
         QTest::addColumn<QString>("distilled");
         QTest::addColumn<QStringList>("properNouns");
         QTest::addColumn<QString>("expanded");
@@ -78,14 +120,16 @@ private slots:
                                            "receipt bill order payment subtotal tax total due paid";
     }
 
-    void expand() {
+    void expand()
+    {
         QFETCH(QString, distilled);
         QFETCH(QStringList, properNouns);
         QFETCH(QString, expanded);
         QCOMPARE(QueryUnderstanding::_expandQueryTerms(distilled, properNouns), expanded);
     }
 
-    void intentOrder() {
+    void intentOrder()
+    {
         QStringList phrases;
         for (const QueryUnderstanding::Intent& intent : QueryUnderstanding::intents())
             phrases.append(intent.phrase);
@@ -95,7 +139,8 @@ private slots:
                          "design,funny,video,email,hotel,login,bill,meme,joke,bank"));
     }
 
-    void cases_data() {
+    void cases_data()
+    {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("text");
         QTest::addColumn<OptText>("category");
@@ -174,7 +219,8 @@ private slots:
             << "the" << OptText() << "the" << OptDate() << OptDate() << 0.0;
     }
 
-    void cases() {
+    void cases()
+    {
         QFETCH(QString, raw);
         QFETCH(QString, text);
         QFETCH(OptText, category);
@@ -199,20 +245,23 @@ private slots:
         QCOMPARE(u.query().favoritesOnly(), typed.favoritesOnly());
     }
 
-    void semanticTextCarriesCategoryAndNouns() {
+    void semanticTextCarriesCategoryAndNouns()
+    {
         const UnderstoodQuery u = QueryUnderstanding::understand("funny meme from John", kMarch12);
         QVERIFY(u.semanticText().startsWith("funny meme from John funny meme john "));
         QVERIFY(u.semanticText().endsWith(" reddit instagram social john"));
     }
 
-    void emptyText() {
+    void emptyText()
+    {
         const UnderstoodQuery u = QueryUnderstanding::understand("   ", kMarch12);
         QVERIFY(u.query().isEmpty());
         QCOMPARE(u.keywordText(), QString());
         QCOMPARE(u.semanticText(), QString("   "));
     }
 
-    void hostileText_data() {
+    void hostileText_data()
+    {
         QTest::addColumn<QString>("raw");
         QTest::newRow("fts near") << "NEAR(invoice acme, 3)";
         QTest::newRow("column filter") << "title:invoice OR ocr_text:*";
@@ -222,13 +271,15 @@ private slots:
         QTest::newRow("surrogates") << QString::fromUtf16(u"\U0001F600 \xD800 invoice");
     }
 
-    void hostileText() {
+    void hostileText()
+    {
         QFETCH(QString, raw);
         const UnderstoodQuery u = QueryUnderstanding::understand(raw, kMarch12);
         QVERIFY(u == QueryUnderstanding::understand(raw, kMarch12));
     }
 
-    void megabyteText() {
+    void megabyteText()
+    {
         QString huge;
         while (huge.size() < (1 << 20))
             huge += QStringLiteral("Invoice Acme funny meme from John last week tag:x ");
