@@ -14,7 +14,7 @@ StackView {
         return shell ? shellComponent : appRouter.pageSource
     }
 
-    initialItem: pageFor(inShell)
+    Component.onCompleted: push(pageFor(inShell), {}, StackView.Immediate)
     onInShellChanged: replace(null, pageFor(inShell))
 
     Component {

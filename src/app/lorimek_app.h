@@ -2,12 +2,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QRect>
 
 #include <memory>
 
 class QQmlApplicationEngine;
-class QQuickWindow;
+
 class QScreen;
 class UiModels;
 

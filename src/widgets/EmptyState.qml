@@ -74,6 +74,7 @@ FadeIn {
         }
         Item { width: 1; height: 24; visible: root.actionText.length > 0 }
         Button {
+            objectName: "emptyStateAction"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.actionText.length > 0
             text: root.actionText

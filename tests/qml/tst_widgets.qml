@@ -3,118 +3,124 @@ import QtTest
 import Lorimek
 import "qrc:/widgets"
 
-TestCase {
-    id: testCase
-    name: "Widgets"
+Item {
+    id: stage
     width: 800
     height: 600
-    when: windowShown
 
-    Component {
-        id: fadeComponent
-        FadeIn {
-            width: 100
-            height: 50
-            Rectangle { width: 100; height: 50; color: "red" }
+    TestCase {
+        id: testCase
+        name: "Widgets"
+        when: windowShown
+
+        Component {
+            id: fadeComponent
+            FadeIn {
+                width: 100
+                height: 50
+                Rectangle { width: 100; height: 50; color: "red" }
+            }
         }
-    }
-    Component {
-        id: emptyComponent
-        EmptyState { anchors.centerIn: parent }
-    }
-    Component {
-        id: shimmerComponent
-        ShimmerBox { width: 200; height: 120 }
-    }
-    Component {
-        id: gradientComponent
-        GradientText { text: "Nothing here yet"; style: Theme.largeTitle }
-    }
-    Component {
-        id: textComponent
-        AppText { text: "Body" }
-    }
+        Component {
+            id: emptyComponent
+            EmptyState { anchors.centerIn: parent }
+        }
+        Component {
+            id: shimmerComponent
+            ShimmerBox { width: 200; height: 120 }
+        }
+        Component {
+            id: gradientComponent
+            GradientText { text: "Nothing here yet"; style: Theme.largeTitle }
+        }
+        Component {
+            id: textComponent
+            AppText { text: "Body" }
+        }
 
-    function test_fadeInRunsAfterItsDelay() {
-        const fade = createTemporaryObject(fadeComponent, testCase, { delay: 150 })
-        compare(fade.progress, 0)
-        wait(50)
-        compare(fade.progress, 0)
-        verify(!fade.started)
-        tryCompare(fade, "progress", 1, 2000)
-    }
+        function test_fadeInRunsAfterItsDelay() {
+            const fade = createTemporaryObject(fadeComponent, stage, { delay: 150 })
+            compare(fade.progress, 0)
+            wait(50)
+            compare(fade.progress, 0)
+            verify(!fade.started)
+            tryCompare(fade, "progress", 1, 2000)
+        }
 
-    function test_fadeInRemovedBeforeDelayNeverStarts() {
-        const fade = createTemporaryObject(fadeComponent, testCase, { delay: 100 })
-        const spy = createTemporaryObject(signalSpyComponent, testCase,
-                                          { target: fade, signalName: "progressChanged" })
-        fade.destroy()
-        wait(300)
-        compare(spy.count, 0)
-    }
+        function test_fadeInRemovedBeforeDelayNeverStarts() {
+            const fade = createTemporaryObject(fadeComponent, stage, { delay: 100 })
+            const spy = createTemporaryObject(signalSpyComponent, stage,
+                                              { target: fade, signalName: "progressChanged" })
+            fade.destroy()
+            wait(300)
+            compare(spy.count, 0)
+        }
 
-    Component {
-        id: signalSpyComponent
-        SignalSpy { }
-    }
+        Component {
+            id: signalSpyComponent
+            SignalSpy { }
+        }
 
-    function test_emptyStateWithoutActionHasNoButton() {
-        const plain = createTemporaryObject(emptyComponent, testCase,
-                                            { title: "No screenshots", message: "Nothing yet." })
-        const withAction = createTemporaryObject(emptyComponent, testCase,
-                                                 { title: "No screenshots", message: "Nothing yet.",
-                                                   actionText: "Add folder" })
-        waitForRendering(withAction)
-        verify(withAction.implicitHeight > plain.implicitHeight + 40)
-        verify(plain.width <= 420)
-        let pressed = 0
-        withAction.actionTriggered.connect(() => pressed++)
-        mouseClick(withAction, withAction.width / 2, withAction.implicitHeight - 20)
-        compare(pressed, 1)
-    }
+        function test_emptyStateWithoutActionHasNoButton() {
+            const plain = createTemporaryObject(emptyComponent, stage,
+                                                { title: "No screenshots", message: "Nothing yet." })
+            const withAction = createTemporaryObject(emptyComponent, stage,
+                                                     { title: "No screenshots", message: "Nothing yet.",
+                                                       actionText: "Add folder" })
+            waitForRendering(withAction)
+            verify(withAction.implicitHeight > plain.implicitHeight + 40)
+            verify(plain.width <= 420)
+            let pressed = 0
+            withAction.actionTriggered.connect(() => pressed++)
+            tryCompare(withAction, "progress", 1)
+            verify(findChild(plain, "emptyStateAction") === null || !findChild(plain, "emptyStateAction").visible)
+            mouseClick(findChild(withAction, "emptyStateAction"))
+            compare(pressed, 1)
+        }
 
-    function test_shimmerKeepsRunning() {
-        const box = createTemporaryObject(shimmerComponent, testCase)
-        const first = box.progress
-        tryVerify(() => box.progress !== first)
-        const second = box.progress
-        tryVerify(() => box.progress !== second)
-        wait(1900) // past one full sweep
-        const later = box.progress
-        tryVerify(() => box.progress !== later)
-    }
+        function test_shimmerKeepsRunning() {
+            const box = createTemporaryObject(shimmerComponent, stage)
+            const first = box.progress
+            tryVerify(() => box.progress !== first)
+            const second = box.progress
+            tryVerify(() => box.progress !== second)
+            wait(1900) // past one full sweep
+            const later = box.progress
+            tryVerify(() => box.progress !== later)
+        }
 
-    function test_gradientTextSizesToItsText() {
-        const text = createTemporaryObject(gradientComponent, testCase)
-        verify(text.implicitWidth > 80)
-        verify(text.implicitHeight >= 18)
-        const wider = createTemporaryObject(gradientComponent, testCase, { text: "Nothing here yet at all" })
-        verify(wider.implicitWidth > text.implicitWidth)
-    }
+        function test_gradientTextSizesToItsText() {
+            const text = createTemporaryObject(gradientComponent, stage)
+            verify(text.implicitWidth > 80)
+            verify(text.implicitHeight >= 18)
+            const wider = createTemporaryObject(gradientComponent, stage, { text: "Nothing here yet at all" })
+            verify(wider.implicitWidth > text.implicitWidth)
+        }
 
-    function test_textRoles_data() {
-        return [
-            { tag: "largeHeadline", size: 32, weight: Font.DemiBold },
-            { tag: "mediumHeadline", size: 24, weight: Font.DemiBold },
-            { tag: "largeTitle", size: 18, weight: Font.DemiBold },
-            { tag: "mediumTitle", size: 15, weight: Font.DemiBold },
-            { tag: "mediumBody", size: 16, weight: Font.Normal },
-            { tag: "smallBody", size: 14, weight: Font.Normal },
-            { tag: "largeLabel", size: 14, weight: Font.DemiBold },
-            { tag: "smallLabel", size: 12, weight: Font.Medium }
-        ]
-    }
+        function test_textRoles_data() {
+            return [
+                { tag: "largeHeadline", size: 32, weight: Font.DemiBold },
+                { tag: "mediumHeadline", size: 24, weight: Font.DemiBold },
+                { tag: "largeTitle", size: 18, weight: Font.DemiBold },
+                { tag: "mediumTitle", size: 15, weight: Font.DemiBold },
+                { tag: "mediumBody", size: 16, weight: Font.Normal },
+                { tag: "smallBody", size: 14, weight: Font.Normal },
+                { tag: "largeLabel", size: 14, weight: Font.DemiBold },
+                { tag: "smallLabel", size: 12, weight: Font.Medium }
+            ]
+        }
 
-    function test_textRoles(data) {
-        const text = createTemporaryObject(textComponent, testCase, { role: data.tag })
-        compare(text.font.pixelSize, data.size)
-        compare(text.font.weight, data.weight)
-    }
+        function test_textRoles(data) {
+            const text = createTemporaryObject(textComponent, stage, { role: data.tag })
+            compare(text.font.pixelSize, data.size)
+            compare(text.font.weight, data.weight)
+        }
 
-    function test_themeColours() {
-        compare(Theme.primaryBlue, "#3b82f6")
-        compare(Theme.pageBackground, "#f0f4f8")
-        compare(Theme.dangerRed, "#ef4444")
-        compare(Theme.tooltipDelay, 450)
+        function test_themeColours() {
+            compare(Theme.primaryBlue, "#3b82f6")
+            compare(Theme.pageBackground, "#f0f4f8")
+            compare(Theme.dangerRed, "#ef4444")
+            compare(Theme.tooltipDelay, 450)
+        }
     }
 }

@@ -41,16 +41,19 @@ struct Registry {
     std::array<FamilyTable, 3> families;
 };
 
-Registry& registry() {
+Registry& registry()
+{
     static Registry r;
     return r;
 }
 
-int index(FontFace face) {
+int index(FontFace face)
+{
     return static_cast<int>(face);
 }
 
-QString fallbackFamily(FontFace face) {
+QString fallbackFamily(FontFace face)
+{
     switch (face) {
     case FontFace::headline: {
         const FamilyTable& body = registry().families[index(FontFace::body)];
@@ -65,7 +68,8 @@ QString fallbackFamily(FontFace face) {
     return {};
 }
 
-QFont make(FontFace face, int weight, qreal size, qreal letterSpacing) {
+QFont make(FontFace face, int weight, qreal size, qreal letterSpacing)
+{
     QFont font(AppFonts::family(face, weight));
     font.setWeight(static_cast<QFont::Weight>(weight));
     AppFonts::applySize(font, size);
@@ -80,7 +84,8 @@ QFont make(FontFace face, int weight, qreal size, qreal letterSpacing) {
 
 } // namespace
 
-bool AppFonts::load() {
+bool AppFonts::load()
+{
     Registry& r = registry();
     if (r.loaded) {
         return std::all_of(r.families.begin(), r.families.end(),
@@ -102,11 +107,13 @@ bool AppFonts::load() {
     return complete;
 }
 
-bool AppFonts::isBundled(FontFace face) {
+bool AppFonts::isBundled(FontFace face)
+{
     return !registry().families[index(face)].empty();
 }
 
-QString AppFonts::family(FontFace face, int weight) {
+QString AppFonts::family(FontFace face, int weight)
+{
     const FamilyTable& table = registry().families[index(face)];
     if (table.empty()) {
         return fallbackFamily(face);
@@ -120,19 +127,27 @@ QString AppFonts::family(FontFace face, int weight) {
     return best->second;
 }
 
-QFont AppFonts::headline(int weight, qreal size, qreal letterSpacing) {
+QFont AppFonts::headline(int weight, qreal size, qreal letterSpacing)
+{
     return make(FontFace::headline, weight, size, letterSpacing);
 }
 
-QFont AppFonts::body(qreal size, int weight) {
+QFont AppFonts::body(qreal size, int weight)
+{
     return make(FontFace::body, weight, size, 0);
 }
 
-QFont AppFonts::label(qreal size, int weight, qreal letterSpacing) {
+QFont AppFonts::label(qreal size, int weight, qreal letterSpacing)
+{
     return make(FontFace::label, weight, size, letterSpacing);
 }
 
-void AppFonts::applySize(QFont& font, qreal size) {
+void AppFonts::applySize(QFont& font, qreal size)
+{
+    if (!(size > 0)) {
+        qCWarning(lcFonts) << "Ignoring font size" << size;
+        return;
+    }
     if (std::abs(size - std::round(size)) < 0.01) {
         font.setPixelSize(static_cast<int>(std::round(size)));
         return;

@@ -1,34 +1,45 @@
 #include "app/theme/app_theme.h"
 
 AppTheme::AppTheme(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{
+}
 
-QFont AppTheme::largeHeadline() {
+QFont AppTheme::largeHeadline()
+{
     return AppFonts::headline(QFont::DemiBold, 32, -0.64);
 }
-QFont AppTheme::mediumHeadline() {
+QFont AppTheme::mediumHeadline()
+{
     return AppFonts::headline(QFont::DemiBold, 24);
 }
-QFont AppTheme::largeTitle() {
+QFont AppTheme::largeTitle()
+{
     return AppFonts::headline(QFont::DemiBold, 18);
 }
-QFont AppTheme::mediumTitle() {
+QFont AppTheme::mediumTitle()
+{
     return AppFonts::headline(QFont::DemiBold, 15);
 }
-QFont AppTheme::mediumBody() {
+QFont AppTheme::mediumBody()
+{
     return AppFonts::body(16, QFont::Normal);
 }
-QFont AppTheme::smallBody() {
+QFont AppTheme::smallBody()
+{
     return AppFonts::body(14, QFont::Normal);
 }
-QFont AppTheme::largeLabel() {
+QFont AppTheme::largeLabel()
+{
     return AppFonts::body(14, QFont::DemiBold);
 }
-QFont AppTheme::smallLabel() {
+QFont AppTheme::smallLabel()
+{
     return AppFonts::label(12, QFont::Medium, 0.6);
 }
 
-QVariantMap AppTheme::textRole(const QString& role) const {
+QVariantMap AppTheme::textRole(const QString& role) const
+{
     struct Role {
         const char* name;
         QFont (*font)();
@@ -55,19 +66,23 @@ QVariantMap AppTheme::textRole(const QString& role) const {
     return textRole(QStringLiteral("smallBody"));
 }
 
-QFont AppTheme::headline(int weight, qreal size, qreal letterSpacing) const {
+QFont AppTheme::headline(int weight, qreal size, qreal letterSpacing) const
+{
     return AppFonts::headline(weight, size, letterSpacing);
 }
 
-QFont AppTheme::body(qreal size, int weight) const {
+QFont AppTheme::body(qreal size, int weight) const
+{
     return AppFonts::body(size, weight);
 }
 
-QFont AppTheme::label(qreal size, int weight, qreal letterSpacing) const {
+QFont AppTheme::label(qreal size, int weight, qreal letterSpacing) const
+{
     return AppFonts::label(size, weight, letterSpacing);
 }
 
-QColor AppTheme::alpha(const QColor& color, qreal opacity) const {
+QColor AppTheme::alpha(const QColor& color, qreal opacity) const
+{
     QColor c = color;
     c.setAlphaF(qBound(0.0, opacity, 1.0));
     return c;

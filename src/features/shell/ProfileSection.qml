@@ -36,7 +36,7 @@ Item {
             visible: shellModel.signedIn
             anchors.centerIn: parent
             text: shellModel.avatarText
-            font: Theme.body(avatar.width * 0.4, Font.Bold)
+            font: Theme.body(Math.max(1, avatar.width * 0.4), Font.Bold)
             color: "white"
         }
         AppIcon {

@@ -10,7 +10,7 @@ AppIcon {
     name: "sync"
     color: Theme.primaryBlue
 
-    RotationAnimator on rotation {
+    RotationAnimation on rotation {
         from: 0
         to: 360
         duration: 1200

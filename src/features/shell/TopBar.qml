@@ -66,7 +66,7 @@ Rectangle {
                     visible: searchBar.loading
                     name: "progress_arc"
                     color: Theme.primaryBlue
-                    RotationAnimator on rotation {
+                    RotationAnimation on rotation {
                         from: 0
                         to: 360
                         duration: 900

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Lorimek
+
+Item {
+    id: stage
+    width: 1440
+    height: 900
+
+    TestCase {
+        id: testCase
+        name: "Navigator"
+        when: windowShown
+
+        function createNavigator() {
+            const component = Qt.createComponent("qrc:/app/AppNavigator.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const navigator = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(navigator)
+            return navigator
+        }
+
+        function init() {
+            searchBar.text = ""
+            appRouter.go("/")
+        }
+
+        function test_shellStaysWhileItsPageFades() {
+            const navigator = createNavigator()
+            tryCompare(navigator, "busy", false)
+            const shell = navigator.currentItem
+            compare(shell.objectName, "appShell")
+            const pages = findChild(shell, "shellPages")
+            tryCompare(pages, "busy", false)
+            compare(pages.currentItem.objectName, "LibraryPage")
+
+            appRouter.go("/recent")
+            verify(pages.busy)                   // the child fades in
+            compare(navigator.currentItem, shell) // the shell stays
+            tryCompare(pages, "busy", false)
+            compare(pages.currentItem.objectName, "RecentPage")
+            compare(pages.currentItem.opacity, 1)
+
+            appRouter.go("/collections/abc")
+            tryCompare(pages, "busy", false)
+            compare(pages.currentItem.objectName, "CollectionDetailPage")
+            compare(pages.currentItem.collectionId, -1)
+        }
+
+        function test_authReplacesTheShell() {
+            const navigator = createNavigator()
+            tryCompare(navigator, "busy", false)
+            const shell = navigator.currentItem
+            appRouter.go("/auth")
+            tryCompare(navigator, "busy", false)
+            compare(navigator.currentItem.objectName, "AuthPage")
+            compare(navigator.depth, 1)
+            // Back into the shell from the sign-in page (local-only mode).
+            appRouter.go("/favorites")
+            tryCompare(navigator, "busy", false)
+            compare(navigator.currentItem.objectName, "appShell")
+            verify(navigator.currentItem !== shell)
+            const pages = findChild(navigator.currentItem, "shellPages")
+            tryCompare(pages, "busy", false)
+            compare(pages.currentItem.objectName, "FavoritesPage")
+        }
+
+        function test_searchFieldKeepsTheSearchAcrossShells() {
+            searchBar.text = "receipt"
+            appRouter.go("/auth")
+            const navigator = createNavigator()
+            tryVerify(() => navigator.currentItem !== null)
+            compare(navigator.currentItem.objectName, "AuthPage")
+            appRouter.go("/")
+            tryCompare(navigator, "busy", false)
+            const input = findChild(navigator.currentItem, "searchInput")
+            compare(input.text, "receipt")
+        }
+    }
+}
