@@ -8,41 +8,82 @@
 #include <array>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int dims = EmbeddingService::dimensions;
 constexpr int lanes = VectorIndex::blockSlots;
 constexpr std::size_t blockFloats = std::size_t(dims) * lanes;
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-#define LORIMEK_SCORE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define LORIMEK_SCORE_CLONES
-#endif
-
-using Float4 = float __attribute__((vector_size(16)));
-using Double4 = double __attribute__((vector_size(32)));
-
 // The dot products of the 32 slots of one block with the query. Each lane sums its slot's
 // products in element order in double precision, so a score does not depend on how it is
 // vectorised; float × float is exact in double, so a fused multiply-add rounds the same way.
-LORIMEK_SCORE_CLONES
-void scoreBlock(const float* block, const double* query, double* scores) {
-    constexpr int groups = lanes / 4;
-    Double4 acc[groups] = {};
+void scoreBlockPortable(const float* block, const double* query, double* scores)
+{
+    double acc[lanes] = {};
     for (int j = 0; j < dims; ++j) {
         const double q = query[j];
-        const Double4 qv = {q, q, q, q};
         const float* row = block + std::size_t(j) * lanes;
-        for (int g = 0; g < groups; ++g) {
-            Float4 f;
-            std::memcpy(&f, row + g * 4, sizeof f);
-            acc[g] += __builtin_convertvector(f, Double4) * qv;
+        for (int l = 0; l < lanes; ++l) {
+            acc[l] += double(row[l]) * q;
         }
     }
-    for (int g = 0; g < groups; ++g) {
-        std::memcpy(scores + g * 4, &acc[g], sizeof acc[g]);
+    std::memcpy(scores, acc, sizeof acc);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LORIMEK_HAVE_AVX2_SCORES 1
+
+// Eight independent accumulator chains of four lanes each keep both FMA pipes busy.
+__attribute__((target("avx2,fma"))) void scoreBlockAvx2(const float* block, const double* query,
+                                                        double* scores)
+{
+    static_assert(lanes == 32);
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    for (int j = 0; j < dims; ++j) {
+        const __m256d q = _mm256_broadcast_sd(query + j);
+        const float* row = block + std::size_t(j) * lanes;
+        a0 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 0)), q, a0);
+        a1 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 4)), q, a1);
+        a2 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 8)), q, a2);
+        a3 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 12)), q, a3);
+        a4 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 16)), q, a4);
+        a5 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 20)), q, a5);
+        a6 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 24)), q, a6);
+        a7 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 28)), q, a7);
     }
+    _mm256_storeu_pd(scores + 0, a0);
+    _mm256_storeu_pd(scores + 4, a1);
+    _mm256_storeu_pd(scores + 8, a2);
+    _mm256_storeu_pd(scores + 12, a3);
+    _mm256_storeu_pd(scores + 16, a4);
+    _mm256_storeu_pd(scores + 20, a5);
+    _mm256_storeu_pd(scores + 24, a6);
+    _mm256_storeu_pd(scores + 28, a7);
+}
+#endif
+
+using ScoreBlock = void (*)(const float*, const double*, double*);
+
+ScoreBlock chooseScoreBlock()
+{
+#ifdef LORIMEK_HAVE_AVX2_SCORES
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+        return scoreBlockAvx2;
+    }
+#endif
+    return scoreBlockPortable;
+}
+
+// Chosen once, on first use.
+ScoreBlock scoreBlock()
+{
+    static const ScoreBlock chosen = chooseScoreBlock();
+    return chosen;
 }
 
 // The result list of topK: the first 250 hits are gathered as they come and sorted once; after
@@ -51,7 +92,8 @@ class TopList {
 public:
     TopList() { m_hits.reserve(VectorIndex::maxHits); }
 
-    void offer(qint64 id, double score) {
+    void offer(qint64 id, double score)
+    {
         if (m_hits.size() < VectorIndex::maxHits) {
             m_hits.append({id, score});
             if (m_hits.size() == VectorIndex::maxHits) {
@@ -71,7 +113,8 @@ public:
         m_cutoff = m_hits.constLast().score;
     }
 
-    QList<VectorHit> take() {
+    QList<VectorHit> take()
+    {
         if (m_hits.size() < VectorIndex::maxHits) {
             sortHits();
         }
@@ -79,7 +122,8 @@ public:
     }
 
 private:
-    void sortHits() {
+    void sortHits()
+    {
         std::stable_sort(m_hits.begin(), m_hits.end(),
                          [](const VectorHit& a, const VectorHit& b) { return a.score > b.score; });
     }
@@ -90,12 +134,14 @@ private:
 
 } // namespace
 
-float* VectorIndex::element(int slot, int index) {
+float* VectorIndex::element(int slot, int index)
+{
     return m_data.data() + std::size_t(slot / lanes) * blockFloats + std::size_t(index) * lanes +
            std::size_t(slot % lanes);
 }
 
-int VectorIndex::slotFor(qint64 id) {
+int VectorIndex::slotFor(qint64 id)
+{
     const auto it = m_slotOf.constFind(id);
     if (it != m_slotOf.cend()) {
         return it.value();
@@ -110,7 +156,8 @@ int VectorIndex::slotFor(qint64 id) {
     return slot;
 }
 
-void VectorIndex::put(qint64 id, const Embedding& vector) {
+void VectorIndex::put(qint64 id, const Embedding& vector)
+{
     const int slot = slotFor(id);
     const qsizetype count = std::min<qsizetype>(vector.size(), dims);
     for (int j = 0; j < dims; ++j) {
@@ -118,7 +165,8 @@ void VectorIndex::put(qint64 id, const Embedding& vector) {
     }
 }
 
-void VectorIndex::putBytes(qint64 id, QByteArrayView bytes) {
+void VectorIndex::putBytes(qint64 id, QByteArrayView bytes)
+{
     const int slot = slotFor(id);
     const qsizetype count = std::min<qsizetype>(bytes.size() / qsizetype(sizeof(float)), dims);
     for (int j = 0; j < dims; ++j) {
@@ -128,7 +176,8 @@ void VectorIndex::putBytes(qint64 id, QByteArrayView bytes) {
     }
 }
 
-void VectorIndex::remove(qint64 id) {
+void VectorIndex::remove(qint64 id)
+{
     const auto it = m_slotOf.constFind(id);
     if (it == m_slotOf.cend()) {
         return;
@@ -142,7 +191,8 @@ void VectorIndex::remove(qint64 id) {
     }
 }
 
-void VectorIndex::compact() {
+void VectorIndex::compact()
+{
     int target = 0;
     const int slotCount = int(m_slotIds.size());
     for (int slot = 0; slot < slotCount; ++slot) {
@@ -172,7 +222,8 @@ void VectorIndex::compact() {
     m_holes = 0;
 }
 
-void VectorIndex::clear() {
+void VectorIndex::clear()
+{
     m_data.clear();
     m_slotIds.clear();
     m_live.clear();
@@ -180,11 +231,13 @@ void VectorIndex::clear() {
     m_holes = 0;
 }
 
-void VectorIndex::load(const ScreenshotRepository& repository) {
+void VectorIndex::load(const ScreenshotRepository& repository)
+{
     loadRows(repository.allEmbeddings());
 }
 
-Embedding VectorIndex::vector(qint64 id) const {
+Embedding VectorIndex::vector(qint64 id) const
+{
     const auto it = m_slotOf.constFind(id);
     if (it == m_slotOf.cend()) {
         return {};
@@ -198,7 +251,8 @@ Embedding VectorIndex::vector(qint64 id) const {
     return result;
 }
 
-QList<VectorHit> VectorIndex::topK(const Embedding& query) const {
+QList<VectorHit> VectorIndex::topK(const Embedding& query) const
+{
     if (m_slotOf.isEmpty()) {
         return {};
     }
@@ -209,12 +263,12 @@ QList<VectorHit> VectorIndex::topK(const Embedding& query) const {
         q[std::size_t(j)] = double(query[j]);
     }
 
+    const ScoreBlock score = scoreBlock();
     TopList top;
     alignas(64) std::array<double, lanes> scores;
     const int slotCount = int(m_slotIds.size());
     for (int first = 0; first < slotCount; first += lanes) {
-        scoreBlock(m_data.data() + std::size_t(first / lanes) * blockFloats, q.data(),
-                   scores.data());
+        score(m_data.data() + std::size_t(first / lanes) * blockFloats, q.data(), scores.data());
         const int end = std::min(first + lanes, slotCount);
         for (int slot = first; slot < end; ++slot) {
             if (m_live[std::size_t(slot)]) {
