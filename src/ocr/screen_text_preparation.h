@@ -8,7 +8,7 @@
 struct PreparationSteps {
     bool greyScale = true;         // colour confuses the binarisation of anti-aliased text
     bool invertDark = true;        // the model is trained on dark text on a light page
-    bool upscaleSmall = true;      // small snips are doubled, which costs little at their size
+    bool upscaleSmall = false;     // double images under 1 MP (measured: no gain over 1.5x)
     double upscaleFactor = 1.5;    // 12-14 px interface text reads better a little larger
     int thresholdingMethod = 2;    // Sauvola: local thresholds keep text on coloured panels
     int pageSegmentationMode = 11; // sparse text: panels, menus and labels rather than a page
