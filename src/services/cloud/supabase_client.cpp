@@ -179,6 +179,7 @@ SupabaseClient::SupabaseClient(QUrl url, QString publishableKey, QSettings& pref
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_refreshTimer.setInterval(kTickInterval);
     connect(&m_refreshTimer, &QTimer::timeout, this, &SupabaseClient::onTick);
+    initialize();
 }
 
 SupabaseClient::~SupabaseClient() = default;
@@ -213,6 +214,10 @@ std::optional<AuthUser> SupabaseClient::currentUser() const
 
 void SupabaseClient::initialize()
 {
+    if (m_initialized) {
+        return;
+    }
+    m_initialized = true;
     m_refreshTimer.start();
     m_restoring = true;
     restore();

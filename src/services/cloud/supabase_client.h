@@ -41,7 +41,9 @@ public:
     // Whether the preference store says a session was persisted.
     bool hasPersistedSession() const;
 
-    // Starts restoring a persisted session in the background and the periodic refresh. The auth
+    // Restores a persisted session and starts the periodic refresh; the constructor does this,
+    // later calls change nothing. A stored session whose access token is still good is back at
+    // once (no network call); an expired one is refreshed in the background first. The auth
     // stream announces the outcome (InitialSession with the session or none, or SignedOut when a
     // stored session was refused by the backend).
     void initialize();
@@ -124,6 +126,7 @@ private:
     QJsonObject m_sessionJson;
     std::chrono::milliseconds m_requestTimeout{30000};
     std::chrono::seconds m_expiryMargin{30};
+    bool m_initialized = false;
     bool m_restoring = false;
     bool m_refreshing = false;
     Status m_lastRefresh = Done{};

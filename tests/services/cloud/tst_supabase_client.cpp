@@ -465,19 +465,20 @@ void TestSupabaseClient::restoreOnInitialize()
     const AuthSession session = f.signIn();
     const qsizetype sent = f.server.requests().size();
 
+    // A new client (the next start) finds the session at once, without a network call.
     auto restarted = f.newClient();
     QVERIFY(restarted->hasPersistedSession());
-    QSignalSpy changes(restarted.get(), &BackendClient::authStateChanged);
-    restarted->initialize();
-
-    // Found at once, without a network call.
     QVERIFY(restarted->currentSession());
     QCOMPARE(restarted->currentSession()->refreshToken, session.refreshToken);
     QCOMPARE(restarted->currentUser()->email, QLatin1String(kEmail));
-    QCOMPARE(changes.size(), 1);
     QCOMPARE(restarted->latestAuthState().event, AuthEvent::InitialSession);
     QVERIFY(QCoro::waitFor(restarted->waitForRestoredSession(5s)));
     QCOMPARE(f.server.requests().size(), sent);
+
+    // Initialising again changes nothing.
+    QSignalSpy changes(restarted.get(), &BackendClient::authStateChanged);
+    restarted->initialize();
+    QCOMPARE(changes.size(), 0);
 }
 
 void TestSupabaseClient::restoreExpiredSessionRefreshes()
@@ -487,11 +488,14 @@ void TestSupabaseClient::restoreExpiredSessionRefreshes()
     const AuthSession session = f.signIn();
 
     auto restarted = f.newClient();
-    restarted->initialize();
+    QVERIFY(restarted->isRestoring());
     QVERIFY(!restarted->currentSession()); // not before the refresh
+    QSignalSpy changes(restarted.get(), &BackendClient::authStateChanged);
     QVERIFY(QCoro::waitFor(restarted->waitForRestoredSession(5s)));
+    QVERIFY(!restarted->isRestoring());
     QVERIFY(restarted->currentSession()->refreshToken != session.refreshToken);
     QCOMPARE(f.last().queryValue("grant_type"), "refresh_token");
+    QCOMPARE(changes.size(), 1);
     QCOMPARE(restarted->latestAuthState().event, AuthEvent::InitialSession);
 }
 
@@ -500,15 +504,16 @@ void TestSupabaseClient::restoreUnreadableSession()
     Fixture f;
     f.credentials.write(f.client->storageKey(), QStringLiteral("{\"access_token\": 12"));
     f.preferences->setValue(f.client->storageKey(), SupabaseClient::kStoredMarker);
-    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
 
-    f.client->initialize();
+    auto restarted = f.newClient();
 
-    QVERIFY(!f.client->currentSession());
-    QCOMPARE(changes.size(), 1);
-    QVERIFY(!f.client->latestAuthState().session);
-    QVERIFY(!f.client->hasPersistedSession());
-    QVERIFY(!QCoro::waitFor(f.client->waitForRestoredSession(120ms)));
+    QVERIFY(!restarted->currentSession());
+    QCOMPARE(restarted->latestAuthState().event, AuthEvent::InitialSession);
+    QVERIFY(!restarted->latestAuthState().session);
+    QVERIFY(!restarted->hasPersistedSession());
+    QVERIFY(!f.credentials.read(f.client->storageKey()));
+    QVERIFY(!QCoro::waitFor(restarted->waitForRestoredSession(120ms)));
+    QCOMPARE(f.server.requests().size(), 0);
 }
 
 void TestSupabaseClient::signOut()
