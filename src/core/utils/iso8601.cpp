@@ -5,7 +5,8 @@
 
 namespace {
 
-const QRegularExpression& pattern() {
+const QRegularExpression& pattern()
+{
     // Each optional "-" or ":" is independent, so "2024-0501" and "14:3000" are read as well;
     // the digit counts keep the reading unambiguous.
     static const QRegularExpression re(
@@ -17,7 +18,8 @@ const QRegularExpression& pattern() {
 
 } // namespace
 
-std::optional<QDateTime> Iso8601::parse(const QString& text) {
+std::optional<QDateTime> Iso8601::parse(const QString& text)
+{
     if (text.size() < 8)
         return std::nullopt;
     const QRegularExpressionMatch m = pattern().match(text);
@@ -56,7 +58,7 @@ std::optional<QDateTime> Iso8601::parse(const QString& text) {
     const QTime time(hour, minute, second, msec);
 
     if (!m.hasCaptured(8))
-        return QDateTime(date, time, Qt::LocalTime);
+        return localDateTime(date, time);
 
     const QString zone = m.captured(8);
     QDateTime utc(date, time, Qt::UTC);
@@ -70,4 +72,45 @@ std::optional<QDateTime> Iso8601::parse(const QString& text) {
         utc = utc.addSecs(zone.startsWith(QLatin1Char('-')) ? offsetSeconds : -offsetSeconds);
     }
     return utc.toLocalTime();
+}
+
+QDateTime Iso8601::localDateTime(const QDate& date, const QTime& time)
+{
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid())
+        return local;
+    // Inside a gap Qt still computes the instant the clock reaches after the jump.
+    return QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch(), Qt::LocalTime);
+}
+
+QString Iso8601::formatLocal(const QDateTime& value)
+{
+    if (!value.isValid())
+        return QString();
+    const QDateTime local = value.toLocalTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    // QDate counts 1 BC as -1; ISO 8601 calls it 0000.
+    const int year = date.year() < 0 ? date.year() + 1 : date.year();
+    QString text;
+    if (year >= 0 && year <= 9999)
+        text = QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+    else
+        text = (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+               QStringLiteral("%1").arg(qAbs(year), 6, 10, QLatin1Char('0'));
+    text += QStringLiteral("-%1-%2T%3:%4:%5")
+                .arg(date.month(), 2, 10, QLatin1Char('0'))
+                .arg(date.day(), 2, 10, QLatin1Char('0'))
+                .arg(time.hour(), 2, 10, QLatin1Char('0'))
+                .arg(time.minute(), 2, 10, QLatin1Char('0'))
+                .arg(time.second(), 2, 10, QLatin1Char('0'));
+    if (time.msec() != 0)
+        text += QStringLiteral(".%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+    const int offset = local.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    text += QStringLiteral("%1%2:%3")
+                .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return text;
 }

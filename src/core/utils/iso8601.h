@@ -25,4 +25,14 @@ public:
     // The instant, as a local date-time; nullopt when the text is not exactly one of the forms
     // above.
     static std::optional<QDateTime> parse(const QString& text);
+
+    // The local date-time of a wall-clock reading. A reading skipped by a daylight-saving change
+    // (02:30 on the night clocks jump from 02:00 to 03:00) moves forward by the gap, so the
+    // result is always valid.
+    static QDateTime localDateTime(const QDate& date, const QTime& time);
+
+    // "2025-02-26T00:00:00+01:00": local time with the offset in force at that instant,
+    // milliseconds only when present; years outside 0000-9999 are written with a sign and at
+    // least six digits. Empty for an invalid value.
+    static QString formatLocal(const QDateTime& value);
 };

@@ -1,5 +1,7 @@
 #include "core/utils/natural_language_query.h"
 
+#include "core/utils/iso8601.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -34,7 +36,8 @@ constexpr std::array<const char*, 13> kTimePhrases{
     "today",      "recently",       "recent",
 };
 
-const QSet<QString>& fillerWords() {
+const QSet<QString>& fillerWords()
+{
     static const QSet<QString> words{
         QStringLiteral("the"),    QStringLiteral("a"),      QStringLiteral("an"),
         QStringLiteral("that"),   QStringLiteral("this"),   QStringLiteral("those"),
@@ -58,7 +61,8 @@ const QSet<QString>& fillerWords() {
     return words;
 }
 
-QDateTime localMidnight(const QDate& date) {
+QDateTime localMidnight(const QDate& date)
+{
     return QDateTime(date, QTime(0, 0), Qt::LocalTime);
 }
 
@@ -66,7 +70,8 @@ QDateTime localMidnight(const QDate& date) {
 
 namespace NaturalLanguage {
 
-std::optional<TimeWindow> parseTemporal(const QString& lowerText, const QDateTime& now) {
+std::optional<TimeWindow> parseTemporal(const QString& lowerText, const QDateTime& now)
+{
     const QDate today = now.toLocalTime().date();
     const QDateTime todayMidnight = localMidnight(today);
     const QDate firstOfMonth(today.year(), today.month(), 1);
@@ -97,7 +102,8 @@ std::optional<TimeWindow> parseTemporal(const QString& lowerText, const QDateTim
     return std::nullopt;
 }
 
-QString distillQuery(const QString& raw) {
+QString distillQuery(const QString& raw)
+{
     QString text = raw.toLower();
     for (const char* phrase : kTimePhrases)
         text.replace(QLatin1String(phrase), QStringLiteral(" "));

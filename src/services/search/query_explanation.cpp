@@ -1,17 +1,21 @@
 #include "services/search/query_explanation.h"
 
+#include "core/utils/iso8601.h"
+
 #include <QJsonArray>
 
 namespace {
 
-QJsonValue optionalText(const std::optional<QString>& value) {
+QJsonValue optionalText(const std::optional<QString>& value)
+{
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace
 
 QJsonObject QueryExplanation::toJson(const UnderstoodQuery& understood, const SearchQuery& typed,
-                                     const QString& ftsExpression) {
+                                     const QString& ftsExpression)
+{
     QJsonObject json;
     json.insert(QStringLiteral("query"), queryToJson(understood.query()));
     json.insert(QStringLiteral("typedQuery"), queryToJson(typed));
@@ -24,7 +28,8 @@ QJsonObject QueryExplanation::toJson(const UnderstoodQuery& understood, const Se
     return json;
 }
 
-QJsonObject QueryExplanation::queryToJson(const SearchQuery& query) {
+QJsonObject QueryExplanation::queryToJson(const SearchQuery& query)
+{
     QJsonObject json;
     json.insert(QStringLiteral("text"), query.text());
     json.insert(QStringLiteral("tags"), QJsonArray::fromStringList(query.tags()));
@@ -36,12 +41,9 @@ QJsonObject QueryExplanation::queryToJson(const SearchQuery& query) {
     return json;
 }
 
-QJsonValue QueryExplanation::dateTimeToJson(const std::optional<QDateTime>& value) {
+QJsonValue QueryExplanation::dateTimeToJson(const std::optional<QDateTime>& value)
+{
     if (!value || !value->isValid())
         return QJsonValue(QJsonValue::Null);
-    const QDateTime local = value->toLocalTime();
-    // Written with the offset in force at that instant, so the text is unambiguous.
-    const QDateTime withOffset = local.toOffsetFromUtc(local.offsetFromUtc());
-    const Qt::DateFormat format = withOffset.time().msec() != 0 ? Qt::ISODateWithMs : Qt::ISODate;
-    return withOffset.toString(format);
+    return Iso8601::formatLocal(*value);
 }

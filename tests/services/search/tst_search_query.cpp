@@ -18,11 +18,13 @@ Q_DECLARE_METATYPE(OptDate)
 
 namespace {
 
-QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
 }
 
-QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
@@ -34,7 +36,8 @@ class TestSearchQuery : public QObject {
 private slots:
     void initTestCase() { QVERIFY(kZoneFixed); }
 
-    void operatorExample() {
+    void operatorExample()
+    {
         const SearchQuery q = SearchQuery::parse(
             "tag:Work TAG:urgent cat:UI category:Receipt folder:Downloads before:2024-05-01 "
             "since:2024-01-15 is:fav hello");
@@ -50,7 +53,8 @@ private slots:
         QVERIFY(!q.isEmpty());
     }
 
-    void freeText_data() {
+    void freeText_data()
+    {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("text");
         QTest::newRow("capitalised is value") << "is:Fav"
@@ -77,14 +81,16 @@ private slots:
                                            << "title:acme";
     }
 
-    void freeText() {
+    void freeText()
+    {
         QFETCH(QString, raw);
         QFETCH(QString, text);
         const SearchQuery q = SearchQuery::parse(raw);
         QCOMPARE(q.text(), text);
     }
 
-    void freeTextOperatorsLeaveNoFilter() {
+    void freeTextOperatorsLeaveNoFilter()
+    {
         for (const char* raw : {"is:Fav", "before:yesterday", ":x", "tag:", "note:todo"}) {
             const SearchQuery q = SearchQuery::parse(raw);
             QVERIFY2(q.tags().isEmpty() && !q.category() && !q.folder() && !q.before() &&
@@ -93,7 +99,8 @@ private slots:
         }
     }
 
-    void invalidDateClearsEarlierOne() {
+    void invalidDateClearsEarlierOne()
+    {
         const SearchQuery q = SearchQuery::parse("before:2024-05-01 before:soon");
         QVERIFY(!q.before());
         QCOMPARE(q.text(), QString("before:soon"));
@@ -103,19 +110,22 @@ private slots:
         QCOMPARE(later.text(), QString());
     }
 
-    void tagKeepsFurtherColons() {
+    void tagKeepsFurtherColons()
+    {
         const SearchQuery q = SearchQuery::parse("tag:a:b");
         QCOMPARE(q.tags(), QStringList({"a:b"}));
         QCOMPARE(q.text(), QString());
     }
 
-    void favoriteSpellings() {
+    void favoriteSpellings()
+    {
         for (const char* raw : {"is:fav", "IS:favorite", "Is:starred"})
             QVERIFY2(SearchQuery::parse(raw).favoritesOnly(), raw);
         QVERIFY(!SearchQuery::parse("is:STARRED").favoritesOnly());
     }
 
-    void emptiness() {
+    void emptiness()
+    {
         QVERIFY(SearchQuery::parse("").isEmpty());
         QVERIFY(SearchQuery::parse(" \t\n  ").isEmpty());
         QCOMPARE(SearchQuery::parse("   "), SearchQuery());
@@ -125,7 +135,8 @@ private slots:
         QVERIFY(!SearchQuery::parse("after:2024-01-01").isEmpty());
     }
 
-    void hostileInputNeverThrows() {
+    void hostileInputNeverThrows()
+    {
         QString huge;
         huge.reserve(1 << 20);
         while (huge.size() < (1 << 20))
@@ -140,7 +151,8 @@ private slots:
         QCOMPARE(SearchQuery::parse(QString(controls, 7)).text(), QString(controls, 7));
     }
 
-    void dates_data() {
+    void dates_data()
+    {
         QTest::addColumn<QString>("value");
         QTest::addColumn<OptDate>("expected");
 
@@ -164,6 +176,9 @@ private slots:
         QTest::newRow("offset hhmm") << "2024-05-01T12:00-0130" << OptDate(utc(2024, 5, 1, 13, 30));
         QTest::newRow("offset hh") << "2024-05-01T12+02" << OptDate(utc(2024, 5, 1, 10));
         QTest::newRow("leap day") << "2024-02-29" << OptDate(local(2024, 2, 29));
+        QTest::newRow("skipped by the clock change")
+            << "2025-03-30T02:30" << OptDate(local(2025, 3, 30, 3, 30));
+        QTest::newRow("largest year") << "+999999-12-31" << OptDate(local(999999, 12, 31));
 
         QTest::newRow("month 13") << "2024-13-01" << OptDate();
         QTest::newRow("month 00") << "2024-00-10" << OptDate();
@@ -189,7 +204,38 @@ private slots:
             << QString::fromUtf16(u"\u0662\u0660\u0662\u0664-05-01") << OptDate();
     }
 
-    void dates() {
+    void formatRoundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("formatted");
+        QTest::newRow("winter") << "2025-02-26"
+                                << "2025-02-26T00:00:00+01:00";
+        QTest::newRow("summer utc") << "2024-07-01T10:00:00.25Z"
+                                    << "2024-07-01T12:00:00.250+02:00";
+        QTest::newRow("offset") << "2024-01-01T12:00-05:00"
+                                << "2024-01-01T18:00:00+01:00";
+        QTest::newRow("six digit year") << "+102024-05-01T12"
+                                        << "+102024-05-01T12:00:00+02:00";
+        QTest::newRow("year zero") << "0000-06-15T12:00Z"
+                                   << "0000-06-15T13:00:00+01:00";
+        QTest::newRow("before year zero") << "-0044-03-15T12:00Z"
+                                          << "-000044-03-15T13:00:00+01:00";
+    }
+
+    void formatRoundTrip()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, formatted);
+        const OptDate parsed = Iso8601::parse(value);
+        QVERIFY(parsed);
+        QCOMPARE(Iso8601::formatLocal(*parsed), formatted);
+        const OptDate again = Iso8601::parse(formatted);
+        QVERIFY(again);
+        QCOMPARE(again->toMSecsSinceEpoch(), parsed->toMSecsSinceEpoch());
+    }
+
+    void dates()
+    {
         QFETCH(QString, value);
         QFETCH(OptDate, expected);
         const OptDate parsed = Iso8601::parse(value);
