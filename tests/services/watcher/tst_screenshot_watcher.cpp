@@ -22,14 +22,16 @@ constexpr auto kInterval = 100ms;
 constexpr int kPublishTimeoutMs = 10'000;
 
 // QCoro::waitFor wants a default-constructible result; Result is not.
-Result<QList<DiscoveredFile>> runScan(const QStringList& folders, const QStringList& patterns) {
+Result<QList<DiscoveredFile>> runScan(const QStringList& folders, const QStringList& patterns)
+{
     std::optional<Result<QList<DiscoveredFile>>> out;
     QCoro::waitFor(
         [&]() -> QCoro::Task<> { out = co_await ScreenshotWatcher::scan(folders, patterns); }());
     return std::move(*out);
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes = QByteArray(100, 'x')) {
+bool writeFile(const QString& path, const QByteArray& bytes = QByteArray(100, 'x'))
+{
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -37,21 +39,24 @@ bool writeFile(const QString& path, const QByteArray& bytes = QByteArray(100, 'x
     return file.write(bytes) == bytes.size();
 }
 
-QStringList paths(const QList<DiscoveredFile>& files) {
+QStringList paths(const QList<DiscoveredFile>& files)
+{
     QStringList result;
     for (const DiscoveredFile& file : files)
         result.append(file.path());
     return result;
 }
 
-QStringList discoveredPaths(const QSignalSpy& spy) {
+QStringList discoveredPaths(const QSignalSpy& spy)
+{
     QStringList result;
     for (const QList<QVariant>& args : spy)
         result.append(args.at(0).value<DiscoveredFile>().path());
     return result;
 }
 
-QStringList removedPaths(const QSignalSpy& spy) {
+QStringList removedPaths(const QSignalSpy& spy)
+{
     QStringList result;
     for (const QList<QVariant>& args : spy)
         result.append(args.at(0).toString());
@@ -62,9 +67,12 @@ QStringList removedPaths(const QSignalSpy& spy) {
 class FakeBackend : public WatchBackend {
 public:
     explicit FakeBackend(QString root)
-        : m_root(std::move(root)) {}
+        : m_root(std::move(root))
+    {
+    }
     QString root() const override { return m_root; }
-    void fire(WatchEvent::Kind kind, const QString& path, const QString& newPath = {}) {
+    void fire(WatchEvent::Kind kind, const QString& path, const QString& newPath = {})
+    {
         emit changed({kind, path, newPath});
     }
 
@@ -78,14 +86,16 @@ class TestScreenshotWatcher : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenshotWatcher> liveWatcher() {
+    std::unique_ptr<ScreenshotWatcher> liveWatcher()
+    {
         auto watcher = std::make_unique<ScreenshotWatcher>();
         watcher->setStabilityInterval(kInterval);
         return watcher;
     }
 
 private slots:
-    void imagePaths_data() {
+    void imagePaths_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("image");
         QTest::newRow("upper-case extension") << "/shots/Shot.PNG" << true;
@@ -100,13 +110,15 @@ private slots:
         QTest::newRow("windows folder dot") << "C:\\a.png\\file" << false;
     }
 
-    void imagePaths() {
+    void imagePaths()
+    {
         QFETCH(QString, path);
         QFETCH(bool, image);
         QCOMPARE(DiscoveredFile::isImagePath(path), image);
     }
 
-    void excludePatterns() {
+    void excludePatterns()
+    {
         const QStringList prepared = ScreenshotWatcher::prepareExcludePatterns({"  ", "Temp ", ""});
         QCOMPARE(prepared, QStringList{"temp"});
         QVERIFY(ScreenshotWatcher::isExcluded("C:\\Shots\\TEMP\\x.png", prepared));
@@ -116,7 +128,8 @@ private slots:
         QVERIFY(ScreenshotWatcher::isExcluded("C:\\Drafts\\a.png", draft));
     }
 
-    void scanListsEachImageOnce() {
+    void scanListsEachImageOnce()
+    {
         QTemporaryDir dir;
         const QString root = dir.filePath("Shots");
         QVERIFY(writeFile(root + "/a.png"));
@@ -143,7 +156,8 @@ private slots:
         }
     }
 
-    void scanNestedFolderFirst() {
+    void scanNestedFolderFirst()
+    {
         // The first folder that lists a file wins; the parent does not list it again.
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath("Sub/b.png")));
@@ -154,7 +168,8 @@ private slots:
                  (QStringList{dir.filePath("Sub/b.png"), dir.filePath("a.png")}));
     }
 
-    void scanReportsListingErrors() {
+    void scanReportsListingErrors()
+    {
         if (::geteuid() == 0)
             QSKIP("permissions do not stop the superuser");
         QTemporaryDir dir;
@@ -167,7 +182,8 @@ private slots:
         QVERIFY(!result.error().isEmpty());
     }
 
-    void fileWrittenInStepsIsPublishedOnce() {
+    void fileWrittenInStepsIsPublishedOnce()
+    {
         QTemporaryDir dir;
         auto watcher = liveWatcher();
         QSignalSpy discovered(watcher.get(), &ScreenshotWatcher::discovered);
@@ -201,7 +217,8 @@ private slots:
         QCOMPARE(discovered.size(), 1);
     }
 
-    void repeatedModificationsWhileWaitingPublishOnce() {
+    void repeatedModificationsWhileWaitingPublishOnce()
+    {
         QTemporaryDir dir;
         FakeBackend* backend = nullptr;
         ScreenshotWatcher watcher([&](const QString& root) {
@@ -227,7 +244,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(discovered.size(), 2, kPublishTimeoutMs);
     }
 
-    void emptyFileIsNeverPublished() {
+    void emptyFileIsNeverPublished()
+    {
         QTemporaryDir dir;
         FakeBackend* backend = nullptr;
         ScreenshotWatcher watcher([&](const QString& root) {
@@ -249,7 +267,8 @@ private slots:
         QCOMPARE(discoveredPaths(discovered), QStringList{dir.filePath("full.png")});
     }
 
-    void moveWithinTree() {
+    void moveWithinTree()
+    {
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath("a.png")));
         auto watcher = liveWatcher();
@@ -264,7 +283,8 @@ private slots:
         QCOMPARE(discoveredPaths(discovered), QStringList{dir.filePath("Sub/b.png")});
     }
 
-    void movedFolderReportsItsFiles() {
+    void movedFolderReportsItsFiles()
+    {
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath("Old/x.png")));
         QVERIFY(writeFile(dir.filePath("Old/Inner/y.jpg")));
@@ -288,7 +308,8 @@ private slots:
         QCOMPARE(discoveredPaths(discovered).last(), dir.filePath("New/Inner/z.png"));
     }
 
-    void movesAcrossTheTreeBoundary() {
+    void movesAcrossTheTreeBoundary()
+    {
         QTemporaryDir dir;
         const QString watched = dir.filePath("watched");
         const QString outside = dir.filePath("outside");
@@ -317,7 +338,8 @@ private slots:
         QCOMPARE(gone, (QStringList{watched + "/draft.txt", watched + "/leaving.png"}));
     }
 
-    void deletions() {
+    void deletions()
+    {
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath("notes.txt")));
         QVERIFY(writeFile(dir.filePath("Temp/secret.png")));
@@ -335,7 +357,8 @@ private slots:
                  (QStringList{dir.filePath("Temp/secret.png"), dir.filePath("gone.png")}));
     }
 
-    void excludedImagesAreNotPublished() {
+    void excludedImagesAreNotPublished()
+    {
         QTemporaryDir dir;
         auto watcher = liveWatcher();
         QSignalSpy discovered(watcher.get(), &ScreenshotWatcher::discovered);
@@ -348,7 +371,8 @@ private slots:
         QCOMPARE(discoveredPaths(discovered), QStringList{dir.filePath("kept.png")});
     }
 
-    void foldersCreatedAfterStartAreWatched() {
+    void foldersCreatedAfterStartAreWatched()
+    {
         QTemporaryDir dir;
         auto watcher = liveWatcher();
         QSignalSpy discovered(watcher.get(), &ScreenshotWatcher::discovered);
@@ -364,7 +388,43 @@ private slots:
         QCOMPARE(discoveredPaths(discovered).last(), dir.filePath("2025/January/second.png"));
     }
 
-    void missingFolderIsWatchedOnlyAfterNextStart() {
+    void droppedEventsLeadToARescan()
+    {
+        QFile limitFile("/proc/sys/fs/inotify/max_queued_events");
+        if (!limitFile.open(QIODevice::ReadOnly))
+            QSKIP("no inotify queue limit to overflow");
+        const int limit = limitFile.readAll().trimmed().toInt();
+        if (limit <= 0 || limit > 200'000)
+            QSKIP("inotify queue too large to overflow quickly");
+
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("a.txt")));
+        QVERIFY(writeFile(dir.filePath("b.txt")));
+        auto watcher = liveWatcher();
+        QSignalSpy discovered(watcher.get(), &ScreenshotWatcher::discovered);
+        watcher->start({dir.path()}, {});
+
+        // Fill the kernel's queue without letting the watcher read it (alternating files, so
+        // the kernel cannot merge the events); what happens next is dropped.
+        QFile a(dir.filePath("a.txt"));
+        QFile b(dir.filePath("b.txt"));
+        QVERIFY(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+        for (int i = 0; i < limit; ++i) {
+            (i % 2 ? a : b).write("x", 1);
+            (i % 2 ? a : b).flush();
+        }
+        QVERIFY(writeFile(dir.filePath("Unseen/inside.png")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(discovered.size(), 1, kPublishTimeoutMs);
+        QCOMPARE(discoveredPaths(discovered), QStringList{dir.filePath("Unseen/inside.png")});
+        // The folder that appeared unseen is watched from then on.
+        QVERIFY(writeFile(dir.filePath("Unseen/next.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(discovered.size(), 2, kPublishTimeoutMs);
+        QCOMPARE(discoveredPaths(discovered).last(), dir.filePath("Unseen/next.png"));
+    }
+
+    void missingFolderIsWatchedOnlyAfterNextStart()
+    {
         QTemporaryDir dir;
         const QString later = dir.filePath("later");
         auto watcher = liveWatcher();
@@ -383,7 +443,8 @@ private slots:
         QCOMPARE(discoveredPaths(discovered), QStringList{later + "/late.png"});
     }
 
-    void stopAndDispose() {
+    void stopAndDispose()
+    {
         QTemporaryDir dir;
         auto watcher = liveWatcher();
         QSignalSpy discovered(watcher.get(), &ScreenshotWatcher::discovered);
