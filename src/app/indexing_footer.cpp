@@ -2,7 +2,8 @@
 
 #include <QFileInfo>
 
-IndexingFooter IndexingFooter::describe(int queued, const QString& currentFile) {
+IndexingFooter IndexingFooter::describe(int queued, const QString& currentFile)
+{
     if (!currentFile.isEmpty()) {
         return {true, QStringLiteral("Indexing ") + QFileInfo(currentFile).fileName()};
     }

@@ -20,7 +20,8 @@ Q_LOGGING_CATEGORY(lcApp, "lorimek.app")
 LorimekApp::LorimekApp(QObject* parent)
     : QObject(parent)
     , m_engine(std::make_unique<QQmlApplicationEngine>())
-    , m_models(new UiModels(this)) {
+    , m_models(new UiModels(this))
+{
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (!AppFonts::load()) {
         qCWarning(lcApp) << "Some bundled type faces are missing; using system faces instead";
@@ -36,7 +37,8 @@ LorimekApp::LorimekApp(QObject* parent)
 
 LorimekApp::~LorimekApp() = default;
 
-bool LorimekApp::load() {
+bool LorimekApp::load()
+{
     m_engine->load(QUrl(QStringLiteral("qrc:/app/Main.qml")));
     const QList<QObject*> roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
@@ -56,7 +58,8 @@ bool LorimekApp::load() {
     return true;
 }
 
-void LorimekApp::showInterface() {
+void LorimekApp::showInterface()
+{
     if (m_interfaceShown) {
         return;
     }
@@ -64,13 +67,15 @@ void LorimekApp::showInterface() {
     emit interfaceShownChanged();
 }
 
-QRect LorimekApp::centredGeometry(const QRect& available) {
+QRect LorimekApp::centredGeometry(const QRect& available)
+{
     QRect rect(0, 0, initialWidth, initialHeight);
     rect.moveCenter(available.center());
     return rect;
 }
 
-QScreen* LorimekApp::pointerScreen() {
+QScreen* LorimekApp::pointerScreen()
+{
     const QPoint pointer = QCursor::pos();
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen->geometry().contains(pointer)) {
@@ -80,7 +85,8 @@ QScreen* LorimekApp::pointerScreen() {
     return QGuiApplication::primaryScreen();
 }
 
-void LorimekApp::applyWindowOptions(QQuickWindow& window) {
+void LorimekApp::applyWindowOptions(QQuickWindow& window)
+{
     window.setFlags(window.flags() | Qt::Window | Qt::FramelessWindowHint);
     window.setTitle(QStringLiteral("Lorimek"));
     window.setColor(QColor::fromRgba(backgroundColor));

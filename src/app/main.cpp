@@ -1,27 +1,99 @@
+#include "app/graph_binding.h"
 #include "app/lorimek_app.h"
 #include "app/router.h"
 #include "app/ui_models.h"
+#include "platform/single_instance.h"
+#include "providers/app_core.h"
+#include "services/cloud/supabase_client.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QTimer>
 
-int main(int argc, char* argv[]) {
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcMain, "lorimek.main")
+
+namespace {
+
+struct Session {
+    std::unique_ptr<AppCore> core;
+    std::unique_ptr<GraphBinding> binding;
+};
+
+QString dataDirectoryArgument(const QStringList& arguments)
+{
+    const int at = arguments.indexOf(QStringLiteral("--data-dir"));
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+// Database, preferences, cloud client and graph; then the screens.
+QCoro::Task<void> startServices(LorimekApp& ui, SingleInstance& instance, Session& session,
+                                QStringList arguments)
+{
+    AppCore::Options options;
+    options.dataDirectory = dataDirectoryArgument(arguments);
+    options.arguments = arguments;
+    options.clientFactory = [](const AppSecrets& secrets, QSettings& preferences,
+                               CredentialStore& credentials) -> std::unique_ptr<BackendClient> {
+        return std::make_unique<SupabaseClient>(QUrl(secrets.supabaseUrl()),
+                                                secrets.supabasePublishableKey(), preferences,
+                                                credentials);
+    };
+    try {
+        auto started = co_await AppCore::start(std::move(options));
+        if (!started.ok()) {
+            // Start-up has logged the failure; no interface is built.
+            QCoreApplication::exit(1);
+            co_return;
+        }
+        session.core = std::move(started).value();
+    } catch (const std::exception& e) {
+        qCCritical(lcMain) << "Start-up failed:" << e.what();
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    AppCore* core = session.core.get();
+    core->installInterruptHandler();
+    QObject::connect(&instance, &SingleInstance::linkReceived, core,
+                     [core](const QString& link) { core->handleLink(QUrl(link)); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, core,
+                     [core]() { core->didChangeAppLifecycleState(AppLifecycleState::Detached); });
+    session.binding = std::make_unique<GraphBinding>(ui.models(), core->graph());
+    ui.showInterface();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Lorimek"));
     QGuiApplication::setOrganizationName(QStringLiteral("Lorimek"));
     QGuiApplication::setApplicationVersion(QStringLiteral(LORIMEK_VERSION));
+    const QStringList arguments = app.arguments().mid(1);
+
+    // A second launch hands its sign-in link to the running instance and ends.
+    SingleInstance instance;
+    if (!instance.claim(arguments.value(0))) {
+        return 0;
+    }
 
     // The window first: it shows the background while the services are prepared.
     LorimekApp ui;
     if (!ui.load()) {
         return 1;
     }
+    QObject::connect(&instance, &SingleInstance::activated, &ui, [&ui]() {
+        if (QQuickWindow* window = ui.window()) {
+            window->raise();
+            window->requestActivate();
+        }
+    });
 
-    // Start-up core goes here: open the database, the preference store and the cloud client,
-    // build the service graph, then attach the view models to it, e.g.
-    //   ui.models().router().attachBackend(core.backendClient(), core.secrets().hasSupabase());
-    // and only then build the screens:
-    ui.models().router().refresh();
-    ui.showInterface();
-
-    return app.exec();
+    Session session;
+    QTimer::singleShot(0, &ui, [&]() { startServices(ui, instance, session, arguments); });
+    const int code = app.exec();
+    session.binding.reset();
+    return code;
 }

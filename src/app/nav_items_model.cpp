@@ -18,13 +18,17 @@ NavItemsModel::NavItemsModel(QObject* parent)
           {QStringLiteral("Settings"), QStringLiteral("/settings"), QStringLiteral("settings"),
            QStringLiteral("settings_filled"), -1, true},
       }
-    , m_location(QStringLiteral("/")) {}
+    , m_location(QStringLiteral("/"))
+{
+}
 
-int NavItemsModel::rowCount(const QModelIndex& parent) const {
+int NavItemsModel::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : static_cast<int>(m_items.size());
 }
 
-QVariant NavItemsModel::data(const QModelIndex& index, int role) const {
+QVariant NavItemsModel::data(const QModelIndex& index, int role) const
+{
     if (!index.isValid() || index.row() >= m_items.size()) {
         return {};
     }
@@ -51,25 +55,29 @@ QVariant NavItemsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> NavItemsModel::roleNames() const {
+QHash<int, QByteArray> NavItemsModel::roleNames() const
+{
     return {{LabelRole, "label"},   {RouteRole, "route"},
             {IconRole, "icon"},     {ActiveIconRole, "activeIcon"},
             {BadgeRole, "badge"},   {BadgeTextRole, "badgeText"},
             {ActiveRole, "active"}, {DividerBeforeRole, "dividerBefore"}};
 }
 
-bool NavItemsModel::isActive(const QString& route, const QString& location) {
+bool NavItemsModel::isActive(const QString& route, const QString& location)
+{
     if (route == QLatin1String("/collections")) {
         return location.startsWith(route);
     }
     return location == route;
 }
 
-QString NavItemsModel::badgeText(int count) {
+QString NavItemsModel::badgeText(int count)
+{
     return count > 0 ? QString::number(count) : QString();
 }
 
-void NavItemsModel::setLocation(const QString& location) {
+void NavItemsModel::setLocation(const QString& location)
+{
     if (location == m_location) {
         return;
     }
@@ -77,16 +85,19 @@ void NavItemsModel::setLocation(const QString& location) {
     emit dataChanged(index(0), index(static_cast<int>(m_items.size()) - 1), {ActiveRole});
 }
 
-void NavItemsModel::setCounts(int total, int favorites) {
+void NavItemsModel::setCounts(int total, int favorites)
+{
     setBadge(dashboard, total);
     setBadge(Row::favorites, favorites);
 }
 
-void NavItemsModel::setCollectionCount(int count) {
+void NavItemsModel::setCollectionCount(int count)
+{
     setBadge(collections, count);
 }
 
-QString NavItemsModel::activeRoute() const {
+QString NavItemsModel::activeRoute() const
+{
     for (const Item& item : m_items) {
         if (isActive(item.route, m_location)) {
             return item.route;
@@ -95,7 +106,8 @@ QString NavItemsModel::activeRoute() const {
     return {};
 }
 
-int NavItemsModel::badgeFor(const QString& route) const {
+int NavItemsModel::badgeFor(const QString& route) const
+{
     for (const Item& item : m_items) {
         if (item.route == route) {
             return item.badge;
@@ -104,7 +116,8 @@ int NavItemsModel::badgeFor(const QString& route) const {
     return -1;
 }
 
-void NavItemsModel::setBadge(int row, int count) {
+void NavItemsModel::setBadge(int row, int count)
+{
     Item& item = m_items[row];
     const int value = qMax(0, count);
     if (item.badge == value) {

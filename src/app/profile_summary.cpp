@@ -1,7 +1,8 @@
 #include "app/profile_summary.h"
 
 ProfileSummary ProfileSummary::describe(const std::optional<QString>& userEmail,
-                                        const std::optional<Profile>& profile) {
+                                        const std::optional<Profile>& profile)
+{
     if (!userEmail) {
         const QString signIn = QStringLiteral("Sign in");
         return {false, signIn, QStringLiteral("Not signed in"), QString(), signIn};

@@ -19,7 +19,8 @@
 #include <QQuickStyle>
 #include <QtQml>
 
-void QmlTypes::registerAll() {
+void QmlTypes::registerAll()
+{
     static bool done = false;
     if (done) {
         return;
@@ -45,7 +46,8 @@ void QmlTypes::registerAll() {
     QQuickStyle::setStyle(QStringLiteral("LorimekStyle"));
 }
 
-void QmlTypes::prepareEngine(QQmlEngine& engine) {
+void QmlTypes::prepareEngine(QQmlEngine& engine)
+{
     registerAll();
     engine.addImportPath(QStringLiteral("qrc:/app/theme"));
 }

@@ -10,7 +10,8 @@ namespace {
 const QString kAuth = QStringLiteral("/auth");
 const QString kHome = QStringLiteral("/");
 
-QString pathOf(const QString& location) {
+QString pathOf(const QString& location)
+{
     QString path = location;
     const int cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
     if (cut >= 0) {
@@ -25,12 +26,14 @@ QString pathOf(const QString& location) {
 } // namespace
 
 Router::Router(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     m_match.screen = Screen::library;
     m_match.location = kHome;
 }
 
-std::optional<Router::Match> Router::match(const QString& location) {
+std::optional<Router::Match> Router::match(const QString& location)
+{
     const QString path = pathOf(location);
     static const struct {
         const char* path;
@@ -62,7 +65,8 @@ std::optional<Router::Match> Router::match(const QString& location) {
     return std::nullopt;
 }
 
-QString Router::redirect(const QString& location, bool signedIn, bool backendConfigured) {
+QString Router::redirect(const QString& location, bool signedIn, bool backendConfigured)
+{
     if (!backendConfigured) {
         return location;
     }
@@ -76,7 +80,8 @@ QString Router::redirect(const QString& location, bool signedIn, bool backendCon
     return location;
 }
 
-QUrl Router::pageSourceFor(Screen screen) {
+QUrl Router::pageSourceFor(Screen screen)
+{
     switch (screen) {
     case Screen::auth:
         return QUrl(QStringLiteral("qrc:/features/auth/AuthPage.qml"));
@@ -98,7 +103,8 @@ QUrl Router::pageSourceFor(Screen screen) {
     return {};
 }
 
-void Router::setBackendConfigured(bool configured) {
+void Router::setBackendConfigured(bool configured)
+{
     if (m_backendConfigured == configured) {
         return;
     }
@@ -107,12 +113,14 @@ void Router::setBackendConfigured(bool configured) {
     refresh();
 }
 
-void Router::setSignedInTest(std::function<bool()> test) {
+void Router::setSignedInTest(std::function<bool()> test)
+{
     m_signedInTest = std::move(test);
     refresh();
 }
 
-void Router::attachBackend(BackendClient* client, bool backendConfigured) {
+void Router::attachBackend(BackendClient* client, bool backendConfigured)
+{
     disconnect(m_authConnection);
     m_backendConfigured = backendConfigured;
     emit backendConfiguredChanged();
@@ -126,7 +134,8 @@ void Router::attachBackend(BackendClient* client, bool backendConfigured) {
     refresh();
 }
 
-bool Router::isSignedIn() const {
+bool Router::isSignedIn() const
+{
     if (!m_signedInTest) {
         return false;
     }
@@ -137,7 +146,8 @@ bool Router::isSignedIn() const {
     }
 }
 
-bool Router::go(const QString& location) {
+bool Router::go(const QString& location)
+{
     const std::optional<Match> requested = match(location);
     if (!requested) {
         return false;
@@ -151,11 +161,13 @@ bool Router::go(const QString& location) {
     return true;
 }
 
-void Router::refresh() {
+void Router::refresh()
+{
     go(m_match.location);
 }
 
-void Router::apply(const Match& match) {
+void Router::apply(const Match& match)
+{
     if (match.location == m_match.location && match.screen == m_match.screen) {
         return;
     }

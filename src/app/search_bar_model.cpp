@@ -4,9 +4,12 @@
 
 SearchBarModel::SearchBarModel(Router* router, QObject* parent)
     : QObject(parent)
-    , m_router(router) {}
+    , m_router(router)
+{
+}
 
-void SearchBarModel::setText(const QString& text) {
+void SearchBarModel::setText(const QString& text)
+{
     if (text == m_text) {
         return;
     }
@@ -14,7 +17,8 @@ void SearchBarModel::setText(const QString& text) {
     emit textChanged(m_text);
 }
 
-void SearchBarModel::setLoading(bool loading) {
+void SearchBarModel::setLoading(bool loading)
+{
     if (loading == m_loading) {
         return;
     }
@@ -22,13 +26,15 @@ void SearchBarModel::setLoading(bool loading) {
     emit loadingChanged();
 }
 
-void SearchBarModel::edit(const QString& text) {
+void SearchBarModel::edit(const QString& text)
+{
     setText(text);
     if (m_router && !text.trimmed().isEmpty() && m_router->location() != QLatin1String("/")) {
         m_router->go(QStringLiteral("/"));
     }
 }
 
-void SearchBarModel::clear() {
+void SearchBarModel::clear()
+{
     setText(QString());
 }

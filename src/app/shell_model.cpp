@@ -12,7 +12,8 @@ ShellModel::ShellModel(Router* router, ViewerState* viewer, SearchBarModel* sear
     , m_search(search)
     , m_navItems(new NavItemsModel(this))
     , m_profile(ProfileSummary::describe(std::nullopt, std::nullopt))
-    , m_footer(IndexingFooter::describe(0, QString())) {
+    , m_footer(IndexingFooter::describe(0, QString()))
+{
     if (m_router) {
         m_navItems->setLocation(m_router->location());
         connect(m_router, &Router::locationChanged, this,
@@ -20,22 +21,26 @@ ShellModel::ShellModel(Router* router, ViewerState* viewer, SearchBarModel* sear
     }
 }
 
-void ShellModel::setFirstShownAction(std::function<void()> action) {
+void ShellModel::setFirstShownAction(std::function<void()> action)
+{
     m_firstShownAction = std::move(action);
     if (m_shown && m_firstShownAction) {
         std::exchange(m_firstShownAction, {})();
     }
 }
 
-void ShellModel::setLibraryCounts(int total, int favorites) {
+void ShellModel::setLibraryCounts(int total, int favorites)
+{
     m_navItems->setCounts(total, favorites);
 }
 
-void ShellModel::setCollectionCount(int count) {
+void ShellModel::setCollectionCount(int count)
+{
     m_navItems->setCollectionCount(count);
 }
 
-void ShellModel::setIndexingStatus(int queued, const QString& currentFile) {
+void ShellModel::setIndexingStatus(int queued, const QString& currentFile)
+{
     const IndexingFooter footer = IndexingFooter::describe(queued, currentFile);
     if (footer.busy == m_footer.busy && footer.text == m_footer.text) {
         return;
@@ -44,22 +49,26 @@ void ShellModel::setIndexingStatus(int queued, const QString& currentFile) {
     emit indexingChanged();
 }
 
-void ShellModel::setUser(std::optional<QString> email) {
+void ShellModel::setUser(std::optional<QString> email)
+{
     m_userEmail = std::move(email);
     updateProfile();
 }
 
-void ShellModel::setProfile(std::optional<ProfileSummary::Profile> profile) {
+void ShellModel::setProfile(std::optional<ProfileSummary::Profile> profile)
+{
     m_loadedProfile = std::move(profile);
     updateProfile();
 }
 
-void ShellModel::updateProfile() {
+void ShellModel::updateProfile()
+{
     m_profile = ProfileSummary::describe(m_userEmail, m_loadedProfile);
     emit profileChanged();
 }
 
-void ShellModel::setSidebarCollapsed(bool collapsed) {
+void ShellModel::setSidebarCollapsed(bool collapsed)
+{
     if (collapsed == m_sidebarCollapsed) {
         return;
     }
@@ -67,7 +76,8 @@ void ShellModel::setSidebarCollapsed(bool collapsed) {
     emit sidebarCollapsedChanged();
 }
 
-void ShellModel::shellShown() {
+void ShellModel::shellShown()
+{
     if (m_shown) {
         return;
     }
@@ -77,17 +87,20 @@ void ShellModel::shellShown() {
     }
 }
 
-void ShellModel::navigate(const QString& route) {
+void ShellModel::navigate(const QString& route)
+{
     if (m_router) {
         m_router->go(route);
     }
 }
 
-void ShellModel::openProfile() {
+void ShellModel::openProfile()
+{
     navigate(m_profile.signedIn ? QStringLiteral("/profile") : QStringLiteral("/auth"));
 }
 
-bool ShellModel::handleKey(int key, int modifiers, bool inTextField) {
+bool ShellModel::handleKey(int key, int modifiers, bool inTextField)
+{
     // The keypad flag only says where an arrow key sits on the keyboard.
     const auto mods = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
     if (mods == Qt::ControlModifier) {
@@ -122,7 +135,8 @@ bool ShellModel::handleKey(int key, int modifiers, bool inTextField) {
     }
 }
 
-void ShellModel::escape() {
+void ShellModel::escape()
+{
     if (m_viewer && m_viewer->isOpen()) {
         m_viewer->closeViewer();
         return;
@@ -132,6 +146,7 @@ void ShellModel::escape() {
     }
 }
 
-void ShellModel::focusSearch() {
+void ShellModel::focusSearch()
+{
     emit searchFocusRequested();
 }

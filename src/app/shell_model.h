@@ -60,7 +60,8 @@ public:
     void setProfile(std::optional<ProfileSummary::Profile> profile);
     Q_INVOKABLE void setSignedInUser(const QString& email) { setUser(email); }
     Q_INVOKABLE void setSignedOut() { setUser(std::nullopt); }
-    Q_INVOKABLE void setLoadedProfile(const QString& displayName, const QString& initials) {
+    Q_INVOKABLE void setLoadedProfile(const QString& displayName, const QString& initials)
+    {
         setProfile(ProfileSummary::Profile{displayName, initials});
     }
     Q_INVOKABLE void clearProfile() { setProfile(std::nullopt); }

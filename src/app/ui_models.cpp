@@ -14,9 +14,12 @@ UiModels::UiModels(QObject* parent)
     , m_viewer(new ViewerState(this))
     , m_search(new SearchBarModel(m_router, this))
     , m_shell(new ShellModel(m_router, m_viewer, m_search, this))
-    , m_update(new UpdateBannerModel(this)) {}
+    , m_update(new UpdateBannerModel(this))
+{
+}
 
-void UiModels::expose(QQmlContext& context) const {
+void UiModels::expose(QQmlContext& context) const
+{
     context.setContextProperty(QStringLiteral("appRouter"), m_router);
     context.setContextProperty(QStringLiteral("viewerState"), m_viewer);
     context.setContextProperty(QStringLiteral("searchBar"), m_search);

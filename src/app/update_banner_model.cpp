@@ -4,18 +4,23 @@
 
 UpdateBannerModel::UpdateBannerModel(QObject* parent)
     : QObject(parent)
-    , m_opener([](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
+    , m_opener([](const QUrl& url) { QDesktopServices::openUrl(url); })
+{
+}
 
-QString UpdateBannerModel::title() const {
+QString UpdateBannerModel::title() const
+{
     return m_info ? QStringLiteral("Update available \u2014 v") + m_info->version : QString();
 }
 
-void UpdateBannerModel::setInfo(std::optional<Info> info) {
+void UpdateBannerModel::setInfo(std::optional<Info> info)
+{
     m_info = std::move(info);
     emit changed();
 }
 
-void UpdateBannerModel::setDismissed(bool dismissed) {
+void UpdateBannerModel::setDismissed(bool dismissed)
+{
     if (dismissed == m_dismissed) {
         return;
     }
@@ -24,16 +29,19 @@ void UpdateBannerModel::setDismissed(bool dismissed) {
     emit dismissedChanged(m_dismissed);
 }
 
-void UpdateBannerModel::setUrlOpener(std::function<void(const QUrl&)> opener) {
+void UpdateBannerModel::setUrlOpener(std::function<void(const QUrl&)> opener)
+{
     m_opener = std::move(opener);
 }
 
 void UpdateBannerModel::setUpdate(const QString& version, const QString& notes,
-                                  const QString& windows) {
+                                  const QString& windows)
+{
     setInfo(Info{version, notes, windows});
 }
 
-void UpdateBannerModel::download() {
+void UpdateBannerModel::download()
+{
     if (!m_info || !m_opener) {
         return;
     }
@@ -45,6 +53,7 @@ void UpdateBannerModel::download() {
     m_opener(url);
 }
 
-void UpdateBannerModel::dismiss() {
+void UpdateBannerModel::dismiss()
+{
     setDismissed(true);
 }

@@ -1,69 +1,102 @@
 #include "app/viewer_state.h"
 
-ViewerEntry ViewerEntry::fromVariant(const QVariant& value) {
-    const QVariantMap map = value.toMap();
-    return {map.value(QStringLiteral("id")).toLongLong(),
-            map.value(QStringLiteral("path")).toString(),
-            map.value(QStringLiteral("title")).toString()};
+#include "providers/library_state.h"
+
+void ViewerState::attach(SelectedScreenshotState& state)
+{
+    disconnect(m_stateConnection);
+    m_state = &state;
+    m_selected.reset();
+    m_stateConnection = connect(&state, &SelectedScreenshotState::changed, this,
+                                [this](const std::optional<Screenshot>&) { announce(); });
+    emit selectedChanged();
 }
 
-QVariantMap ViewerEntry::toVariant() const {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("path"), path},
-            {QStringLiteral("title"), title}};
+std::optional<Screenshot> ViewerState::selected() const
+{
+    return m_state ? m_state->screenshot() : m_selected;
 }
 
-QVariantMap ViewerState::selectedVariant() const {
-    return m_selected ? m_selected->toVariant() : QVariantMap{};
+QVariantMap ViewerState::selectedVariant() const
+{
+    const auto shot = selected();
+    if (!shot) {
+        return {};
+    }
+    return {{QStringLiteral("id"), shot->id()},
+            {QStringLiteral("path"), shot->path()},
+            {QStringLiteral("title"), shot->title()}};
 }
 
-QUrl ViewerState::imageSource() const {
-    return m_selected && !m_selected->path.isEmpty() ? QUrl::fromLocalFile(m_selected->path)
-                                                     : QUrl();
+QUrl ViewerState::imageSource() const
+{
+    const auto shot = selected();
+    return shot && !shot->path().isEmpty() ? QUrl::fromLocalFile(shot->path()) : QUrl();
 }
 
-QString ViewerState::title() const {
-    return m_selected ? m_selected->title : QString();
+QString ViewerState::title() const
+{
+    const auto shot = selected();
+    return shot ? shot->title() : QString();
 }
 
-void ViewerState::open(QList<ViewerEntry> list, const ViewerEntry& entry) {
+void ViewerState::open(QList<Screenshot> list, const Screenshot& screenshot)
+{
     setList(std::move(list));
-    setSelected(entry);
+    setSelected(screenshot);
 }
 
-void ViewerState::setList(QList<ViewerEntry> list) {
+void ViewerState::setList(QList<Screenshot> list)
+{
     m_list = std::move(list);
     emit listChanged();
 }
 
-void ViewerState::setSelected(std::optional<ViewerEntry> entry) {
-    m_selected = std::move(entry);
-    emit selectedChanged();
-    if (m_selected) {
-        emit opened(m_selected->id);
-    }
-}
-
-void ViewerState::openFrom(const QVariantList& list, int index) {
-    QList<ViewerEntry> entries;
-    entries.reserve(list.size());
-    for (const QVariant& item : list) {
-        entries.append(ViewerEntry::fromVariant(item));
-    }
-    if (index < 0 || index >= entries.size()) {
+void ViewerState::setSelected(std::optional<Screenshot> screenshot)
+{
+    if (m_state) {
+        m_state->set(std::move(screenshot)); // announced through the state's signal
         return;
     }
-    const ViewerEntry entry = entries.at(index);
-    open(std::move(entries), entry);
+    m_selected = std::move(screenshot);
+    announce();
 }
 
-bool ViewerState::stepViewer(int delta) {
-    if (!m_selected) {
+void ViewerState::announce()
+{
+    emit selectedChanged();
+    if (const auto shot = selected()) {
+        emit opened(shot->id());
+    }
+}
+
+void ViewerState::openFrom(const QVariantList& list, int index)
+{
+    QList<Screenshot> shots;
+    shots.reserve(list.size());
+    for (const QVariant& item : list) {
+        const QVariantMap map = item.toMap();
+        shots.append(Screenshot()
+                         .withId(map.value(QStringLiteral("id")).toLongLong())
+                         .withPath(map.value(QStringLiteral("path")).toString())
+                         .withTitle(map.value(QStringLiteral("title")).toString()));
+    }
+    if (index < 0 || index >= shots.size()) {
+        return;
+    }
+    const Screenshot shot = shots.at(index);
+    open(std::move(shots), shot);
+}
+
+bool ViewerState::stepViewer(int delta)
+{
+    const auto current = selected();
+    if (!current) {
         return false;
     }
-    const qint64 id = m_selected->id;
+    const qint64 id = current->id();
     const auto it = std::find_if(m_list.cbegin(), m_list.cend(),
-                                 [id](const ViewerEntry& e) { return e.id == id; });
+                                 [id](const Screenshot& s) { return s.id() == id; });
     if (it == m_list.cend()) {
         return false;
     }
@@ -75,10 +108,10 @@ bool ViewerState::stepViewer(int delta) {
     return true;
 }
 
-void ViewerState::closeViewer() {
-    if (!m_selected) {
+void ViewerState::closeViewer()
+{
+    if (!isOpen()) {
         return;
     }
-    m_selected.reset();
-    emit selectedChanged();
+    setSelected(std::nullopt);
 }

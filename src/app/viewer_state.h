@@ -1,7 +1,11 @@
 #pragma once
 
+#include "data/models/screenshot.h"
+
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -9,19 +13,11 @@
 
 #include <optional>
 
-// What the viewer needs of one screenshot.
-struct ViewerEntry {
-    qint64 id = 0;
-    QString path;
-    QString title;
+class SelectedScreenshotState;
 
-    // From a map with "id", "path" and "title" (what QML hands over).
-    static ViewerEntry fromVariant(const QVariant& value);
-    QVariantMap toVariant() const;
-};
-
-// The open screenshot and the list it was picked from (`selectedScreenshotProvider`,
-// `viewerListProvider`), with stepping and closing.
+// The open screenshot (`selectedScreenshotProvider`) and the list it was picked from
+// (`viewerListProvider`), with stepping and closing. The open screenshot lives in the service
+// graph's state once attached, in this object until then.
 class ViewerState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY selectedChanged)
@@ -33,19 +29,23 @@ class ViewerState : public QObject {
 public:
     using QObject::QObject;
 
-    bool isOpen() const { return m_selected.has_value(); }
-    const std::optional<ViewerEntry>& selected() const { return m_selected; }
-    const QList<ViewerEntry>& list() const { return m_list; }
+    // Keeps the open screenshot in `state` from now on (its current value wins).
+    void attach(SelectedScreenshotState& state);
+
+    bool isOpen() const { return selected().has_value(); }
+    std::optional<Screenshot> selected() const;
+    const QList<Screenshot>& list() const { return m_list; }
     QVariantMap selectedVariant() const;
     QUrl imageSource() const;
     QString title() const;
     int listSize() const { return static_cast<int>(m_list.size()); }
 
-    // The library views open a card: the list it came from and the card itself.
-    void open(QList<ViewerEntry> list, const ViewerEntry& entry);
-    void setList(QList<ViewerEntry> list);
-    void setSelected(std::optional<ViewerEntry> entry);
+    // A library view opens a card: the list it came from and the card itself.
+    void open(QList<Screenshot> list, const Screenshot& screenshot);
+    void setList(QList<Screenshot> list);
+    void setSelected(std::optional<Screenshot> screenshot);
 
+    // From QML: maps with "id", "path" and "title".
     Q_INVOKABLE void openFrom(const QVariantList& list, int index);
 
 public slots:
@@ -57,10 +57,14 @@ public slots:
 signals:
     void selectedChanged();
     void listChanged();
-    // Every change of the open screenshot, stepping included, is an opening.
+    // Every change to an open screenshot, stepping included, is an opening.
     void opened(qint64 id);
 
 private:
-    std::optional<ViewerEntry> m_selected;
-    QList<ViewerEntry> m_list;
+    void announce();
+
+    std::optional<Screenshot> m_selected;
+    QList<Screenshot> m_list;
+    QPointer<SelectedScreenshotState> m_state;
+    QMetaObject::Connection m_stateConnection;
 };

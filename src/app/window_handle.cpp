@@ -1,6 +1,7 @@
 #include "app/window_handle.h"
 
-void WindowHandle::setWindow(QWindow* window) {
+void WindowHandle::setWindow(QWindow* window)
+{
     if (window == m_window) {
         return;
     }
@@ -14,17 +15,20 @@ void WindowHandle::setWindow(QWindow* window) {
     updateMaximized();
 }
 
-QString WindowHandle::maximizeTooltip() const {
+QString WindowHandle::maximizeTooltip() const
+{
     return m_maximized ? QStringLiteral("Restore") : QStringLiteral("Maximize");
 }
 
-void WindowHandle::minimize() {
+void WindowHandle::minimize()
+{
     if (m_window) {
         m_window->showMinimized();
     }
 }
 
-void WindowHandle::toggleMaximized() {
+void WindowHandle::toggleMaximized()
+{
     if (!m_window) {
         return;
     }
@@ -36,17 +40,20 @@ void WindowHandle::toggleMaximized() {
     updateMaximized();
 }
 
-void WindowHandle::close() {
+void WindowHandle::close()
+{
     if (m_window) {
         m_window->close();
     }
 }
 
-bool WindowHandle::startSystemMove() {
+bool WindowHandle::startSystemMove()
+{
     return m_window && m_window->startSystemMove();
 }
 
-void WindowHandle::updateMaximized() {
+void WindowHandle::updateMaximized()
+{
     const bool maximized = m_window && m_window->windowStates().testFlag(Qt::WindowMaximized);
     if (maximized == m_maximized) {
         return;

@@ -22,7 +22,8 @@ private slots:
     void pageSourcesAndShellFlag();
 };
 
-static AuthSession session() {
+static AuthSession session()
+{
     AuthSession s;
     s.accessToken = QStringLiteral("a");
     s.user.id = QStringLiteral("u1");
@@ -30,7 +31,8 @@ static AuthSession session() {
     return s;
 }
 
-void TestRouter::redirectTable_data() {
+void TestRouter::redirectTable_data()
+{
     QTest::addColumn<QString>("location");
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<bool>("backend");
@@ -50,7 +52,8 @@ void TestRouter::redirectTable_data() {
     QTest::newRow("/auth signed in, local") << "/auth" << true << false << "/auth";
 }
 
-void TestRouter::redirectTable() {
+void TestRouter::redirectTable()
+{
     QFETCH(QString, location);
     QFETCH(bool, signedIn);
     QFETCH(bool, backend);
@@ -66,7 +69,8 @@ void TestRouter::redirectTable() {
     QCOMPARE(router.inShell(), expected != QLatin1String("/auth"));
 }
 
-void TestRouter::collectionId_data() {
+void TestRouter::collectionId_data()
+{
     QTest::addColumn<QString>("location");
     QTest::addColumn<int>("id");
     QTest::newRow("number") << "/collections/42" << 42;
@@ -78,7 +82,8 @@ void TestRouter::collectionId_data() {
     QTest::newRow("with query") << "/collections/9?x=1" << 9;
 }
 
-void TestRouter::collectionId() {
+void TestRouter::collectionId()
+{
     QFETCH(QString, location);
     QFETCH(int, id);
     const auto match = Router::match(location);
@@ -95,7 +100,8 @@ void TestRouter::collectionId() {
              QStringLiteral("qrc:/features/collections/CollectionDetailPage.qml"));
 }
 
-void TestRouter::unknownLocationStaysPut() {
+void TestRouter::unknownLocationStaysPut()
+{
     Router router;
     QVERIFY(router.go(QStringLiteral("/recent")));
     QSignalSpy spy(&router, &Router::locationChanged);
@@ -106,7 +112,8 @@ void TestRouter::unknownLocationStaysPut() {
     QCOMPARE(spy.count(), 0);
 }
 
-void TestRouter::startsAtLibraryWithoutSessionWhenBackendConfiguredGoesToAuth() {
+void TestRouter::startsAtLibraryWithoutSessionWhenBackendConfiguredGoesToAuth()
+{
     Router router;
     QCOMPARE(router.location(), QStringLiteral("/"));
     FakeBackendClient client;
@@ -122,7 +129,8 @@ void TestRouter::startsAtLibraryWithoutSessionWhenBackendConfiguredGoesToAuth() 
     QVERIFY(second.inShell());
 }
 
-void TestRouter::sessionArrivingOnAuthMovesToLibrary() {
+void TestRouter::sessionArrivingOnAuthMovesToLibrary()
+{
     FakeBackendClient client;
     Router router;
     router.attachBackend(&client, true);
@@ -136,7 +144,8 @@ void TestRouter::sessionArrivingOnAuthMovesToLibrary() {
     QCOMPARE(router.location(), QStringLiteral("/"));
 }
 
-void TestRouter::signOutSendsToAuth() {
+void TestRouter::signOutSendsToAuth()
+{
     FakeBackendClient client;
     client.setSession(session(), AuthEvent::InitialSession);
     Router router;
@@ -147,7 +156,8 @@ void TestRouter::signOutSendsToAuth() {
     QTRY_COMPARE(router.location(), QStringLiteral("/auth"));
 }
 
-void TestRouter::neverInitialisedClientCountsAsSignedOut() {
+void TestRouter::neverInitialisedClientCountsAsSignedOut()
+{
     Router router;
     router.attachBackend(nullptr, true);
     QCOMPARE(router.location(), QStringLiteral("/auth"));
@@ -155,7 +165,8 @@ void TestRouter::neverInitialisedClientCountsAsSignedOut() {
     QCOMPARE(router.location(), QStringLiteral("/auth"));
 }
 
-void TestRouter::throwingTestCountsAsSignedOut() {
+void TestRouter::throwingTestCountsAsSignedOut()
+{
     Router router;
     router.setBackendConfigured(true);
     router.setSignedInTest([]() -> bool { throw std::runtime_error("unreachable"); });
@@ -163,7 +174,8 @@ void TestRouter::throwingTestCountsAsSignedOut() {
     QCOMPARE(router.location(), QStringLiteral("/auth"));
 }
 
-void TestRouter::localOnlyKeepsAuthReachable() {
+void TestRouter::localOnlyKeepsAuthReachable()
+{
     Router router;
     router.attachBackend(nullptr, false);
     QCOMPARE(router.location(), QStringLiteral("/"));
@@ -174,7 +186,8 @@ void TestRouter::localOnlyKeepsAuthReachable() {
     QCOMPARE(router.location(), QStringLiteral("/favorites"));
 }
 
-void TestRouter::pageSourcesAndShellFlag() {
+void TestRouter::pageSourcesAndShellFlag()
+{
     const struct {
         const char* location;
         const char* page;

@@ -7,6 +7,7 @@
 #include "app/ui_models.h"
 #include "app/update_banner_model.h"
 #include "app/viewer_state.h"
+#include "providers/library_state.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -19,6 +20,7 @@ private slots:
     void stepping();
     void steppingWithoutOpenScreenshotOrMissingFromList();
     void everyChangeOfTheOpenScreenshotIsAnOpening();
+    void attachedToTheGraphState();
     void escapeOrder();
     void keyBindings_data();
     void keyBindings();
@@ -39,16 +41,25 @@ private slots:
     void updateBanner();
 };
 
-static QList<ViewerEntry> entries(int count) {
-    QList<ViewerEntry> list;
+static QList<Screenshot> entries(int count)
+{
+    QList<Screenshot> list;
     for (int i = 1; i <= count; ++i) {
-        list.append(
-            {i * 10, QStringLiteral("/shots/%1.png").arg(i), QStringLiteral("Shot %1").arg(i)});
+        list.append(Screenshot()
+                        .withId(i * 10)
+                        .withPath(QStringLiteral("/shots/%1.png").arg(i))
+                        .withTitle(QStringLiteral("Shot %1").arg(i)));
     }
     return list;
 }
 
-void TestShellModel::stepping_data() {
+static QVariantMap variant(const Screenshot& shot)
+{
+    return {{"id", shot.id()}, {"path", shot.path()}, {"title", shot.title()}};
+}
+
+void TestShellModel::stepping_data()
+{
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("delta");
     QTest::addColumn<int>("expectedIndex");
@@ -59,7 +70,8 @@ void TestShellModel::stepping_data() {
     QTest::newRow("left on the first") << 0 << -1 << 0 << false;
 }
 
-void TestShellModel::stepping() {
+void TestShellModel::stepping()
+{
     QFETCH(int, start);
     QFETCH(int, delta);
     QFETCH(int, expectedIndex);
@@ -69,12 +81,13 @@ void TestShellModel::stepping() {
     viewer.open(list, list.at(start));
     QSignalSpy spy(&viewer, &ViewerState::selectedChanged);
     QCOMPARE(viewer.stepViewer(delta), moved);
-    QCOMPARE(viewer.selected()->id, list.at(expectedIndex).id);
+    QCOMPARE(viewer.selected()->id(), list.at(expectedIndex).id());
     QCOMPARE(spy.count(), moved ? 1 : 0);
     QCOMPARE(viewer.list().size(), 3);
 }
 
-void TestShellModel::steppingWithoutOpenScreenshotOrMissingFromList() {
+void TestShellModel::steppingWithoutOpenScreenshotOrMissingFromList()
+{
     ViewerState viewer;
     viewer.setList(entries(3));
     QVERIFY(!viewer.stepViewer(+1));
@@ -85,7 +98,7 @@ void TestShellModel::steppingWithoutOpenScreenshotOrMissingFromList() {
     viewer.setList(entries(1));
     QVERIFY(!viewer.stepViewer(+1));
     QVERIFY(!viewer.stepViewer(-1));
-    QCOMPARE(viewer.selected()->id, 20);
+    QCOMPARE(viewer.selected()->id(), qint64(20));
 
     // Closing keeps the list.
     viewer.closeViewer();
@@ -94,10 +107,11 @@ void TestShellModel::steppingWithoutOpenScreenshotOrMissingFromList() {
     QVERIFY(viewer.imageSource().isEmpty());
 }
 
-void TestShellModel::everyChangeOfTheOpenScreenshotIsAnOpening() {
+void TestShellModel::everyChangeOfTheOpenScreenshotIsAnOpening()
+{
     ViewerState viewer;
     QSignalSpy opened(&viewer, &ViewerState::opened);
-    viewer.openFrom({entries(3).at(0).toVariant(), entries(3).at(1).toVariant()}, 0);
+    viewer.openFrom({variant(entries(3).at(0)), variant(entries(3).at(1))}, 0);
     viewer.stepViewer(+1);
     viewer.stepViewer(+1); // at the end: no opening
     QCOMPARE(opened.count(), 2);
@@ -106,7 +120,33 @@ void TestShellModel::everyChangeOfTheOpenScreenshotIsAnOpening() {
     QCOMPARE(viewer.imageSource(), QUrl::fromLocalFile(QStringLiteral("/shots/2.png")));
 }
 
-void TestShellModel::escapeOrder() {
+void TestShellModel::attachedToTheGraphState()
+{
+    SelectedScreenshotState state;
+    state.set(entries(3).at(2));
+    ViewerState viewer;
+    viewer.attach(state);
+    QVERIFY(viewer.isOpen());
+    QCOMPARE(viewer.selected()->id(), qint64(30));
+
+    QSignalSpy opened(&viewer, &ViewerState::opened);
+    viewer.setList(entries(3));
+    QVERIFY(viewer.stepViewer(-1));
+    QCOMPARE(state.screenshot()->id(), qint64(20));
+    QCOMPARE(opened.count(), 1);
+
+    // A card click elsewhere writes the state directly; the viewer follows.
+    state.set(entries(3).at(0));
+    QCOMPARE(viewer.selected()->id(), qint64(10));
+    QCOMPARE(opened.count(), 2);
+
+    viewer.closeViewer();
+    QVERIFY(!state.screenshot().has_value());
+    QVERIFY(!viewer.isOpen());
+}
+
+void TestShellModel::escapeOrder()
+{
     UiModels models;
     models.viewer().open(entries(2), entries(2).at(0));
     models.search().setText(QStringLiteral("invoice"));
@@ -125,7 +165,8 @@ void TestShellModel::escapeOrder() {
     QCOMPARE(viewer.count(), 0);
 }
 
-void TestShellModel::keyBindings_data() {
+void TestShellModel::keyBindings_data()
+{
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("handled");
@@ -154,7 +195,8 @@ void TestShellModel::keyBindings_data() {
                                << 0 << qint64(20);
 }
 
-void TestShellModel::keyBindings() {
+void TestShellModel::keyBindings()
+{
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, handled);
@@ -169,17 +211,18 @@ void TestShellModel::keyBindings() {
     QCOMPARE(models.shell().handleKey(key, modifiers), handled);
     QCOMPARE(models.router().location(), location);
     QCOMPARE(focus.count(), focusRequests);
-    QCOMPARE(models.viewer().selected()->id, openId);
+    QCOMPARE(models.viewer().selected()->id(), openId);
 }
 
-void TestShellModel::leftRightInTextField() {
+void TestShellModel::leftRightInTextField()
+{
     UiModels models;
     // Without an open screenshot the caret keeps its keys.
     QVERIFY(!models.shell().handleKey(Qt::Key_Left, Qt::NoModifier, true));
     // With one open, stepping wins.
     models.viewer().open(entries(3), entries(3).at(1));
     QVERIFY(models.shell().handleKey(Qt::Key_Right, Qt::NoModifier, true));
-    QCOMPARE(models.viewer().selected()->id, 30);
+    QCOMPARE(models.viewer().selected()->id(), qint64(30));
     // Esc and Ctrl+K work from the field too.
     QSignalSpy focus(&models.shell(), &ShellModel::searchFocusRequested);
     QVERIFY(models.shell().handleKey(Qt::Key_K, Qt::ControlModifier, true));
@@ -188,7 +231,8 @@ void TestShellModel::leftRightInTextField() {
     QVERIFY(!models.viewer().isOpen());
 }
 
-void TestShellModel::footerText_data() {
+void TestShellModel::footerText_data()
+{
     QTest::addColumn<int>("queued");
     QTest::addColumn<QString>("currentFile");
     QTest::addColumn<bool>("busy");
@@ -204,7 +248,8 @@ void TestShellModel::footerText_data() {
     QTest::newRow("negative queue is idle") << -1 << "" << false << "All screenshots indexed";
 }
 
-void TestShellModel::footerText() {
+void TestShellModel::footerText()
+{
     QFETCH(int, queued);
     QFETCH(QString, currentFile);
     QFETCH(bool, busy);
@@ -214,7 +259,8 @@ void TestShellModel::footerText() {
     QCOMPARE(footer.text, text);
 }
 
-void TestShellModel::footerFollowsStatus() {
+void TestShellModel::footerFollowsStatus()
+{
     UiModels models;
     QCOMPARE(models.shell().indexingText(), QStringLiteral("All screenshots indexed"));
     QSignalSpy spy(&models.shell(), &ShellModel::indexingChanged);
@@ -227,7 +273,8 @@ void TestShellModel::footerFollowsStatus() {
     QCOMPARE(spy.count(), 2);
 }
 
-void TestShellModel::profileSummary_data() {
+void TestShellModel::profileSummary_data()
+{
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<QString>("email");
     QTest::addColumn<bool>("loaded");
@@ -253,7 +300,8 @@ void TestShellModel::profileSummary_data() {
                                           << "";
 }
 
-void TestShellModel::profileSummary() {
+void TestShellModel::profileSummary()
+{
     QFETCH(bool, signedIn);
     QFETCH(QString, email);
     QFETCH(bool, loaded);
@@ -271,7 +319,8 @@ void TestShellModel::profileSummary() {
     QCOMPARE(summary.tooltip, tooltip);
 }
 
-void TestShellModel::activeItem_data() {
+void TestShellModel::activeItem_data()
+{
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("active");
     QTest::newRow("dashboard") << "/"
@@ -292,7 +341,8 @@ void TestShellModel::activeItem_data() {
                           << "";
 }
 
-void TestShellModel::activeItem() {
+void TestShellModel::activeItem()
+{
     QFETCH(QString, location);
     QFETCH(QString, active);
     UiModels models;
@@ -306,7 +356,8 @@ void TestShellModel::activeItem() {
     QCOMPARE(activeCount, active.isEmpty() ? 0 : 1);
 }
 
-void TestShellModel::badges() {
+void TestShellModel::badges()
+{
     UiModels models;
     NavItemsModel* items = models.shell().navItems();
     QSignalSpy changed(items, &NavItemsModel::dataChanged);
@@ -326,7 +377,8 @@ void TestShellModel::badges() {
     QCOMPARE(NavItemsModel::badgeText(1000), QStringLiteral("1000"));
 }
 
-void TestShellModel::typingNavigatesToDashboard_data() {
+void TestShellModel::typingNavigatesToDashboard_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("location");
     QTest::newRow("a letter") << "i"
@@ -339,7 +391,8 @@ void TestShellModel::typingNavigatesToDashboard_data() {
                            << "/favorites";
 }
 
-void TestShellModel::typingNavigatesToDashboard() {
+void TestShellModel::typingNavigatesToDashboard()
+{
     QFETCH(QString, typed);
     QFETCH(QString, location);
     UiModels models;
@@ -350,7 +403,8 @@ void TestShellModel::typingNavigatesToDashboard() {
     QCOMPARE(models.router().location(), location);
 }
 
-void TestShellModel::clearDoesNotNavigate() {
+void TestShellModel::clearDoesNotNavigate()
+{
     UiModels models;
     models.router().go(QStringLiteral("/recent"));
     models.search().setText(QStringLiteral("receipt"));
@@ -360,7 +414,8 @@ void TestShellModel::clearDoesNotNavigate() {
     QCOMPARE(models.router().location(), QStringLiteral("/recent"));
 }
 
-void TestShellModel::profileClickTarget() {
+void TestShellModel::profileClickTarget()
+{
     UiModels models;
     models.shell().openProfile();
     QCOMPARE(models.router().location(), QStringLiteral("/auth"));
@@ -370,7 +425,8 @@ void TestShellModel::profileClickTarget() {
     QCOMPARE(models.router().location(), QStringLiteral("/profile"));
 }
 
-void TestShellModel::firstShownActionRunsOnce() {
+void TestShellModel::firstShownActionRunsOnce()
+{
     UiModels models;
     int runs = 0;
     models.shell().setFirstShownAction([&runs]() { ++runs; });
@@ -384,7 +440,8 @@ void TestShellModel::firstShownActionRunsOnce() {
     QCOMPARE(late, 1);
 }
 
-void TestShellModel::updateBanner() {
+void TestShellModel::updateBanner()
+{
     UpdateBannerModel banner;
     QList<QUrl> opened;
     banner.setUrlOpener([&opened](const QUrl& url) { opened.append(url); });

@@ -47,11 +47,13 @@ Item {
             wait(400) // let fades and the first ring turns settle
             const image = save(shell, "shell.png")
             compare(image.width, 1440)
-            // The page background shows in the lower right, the active item tint on the rail.
-            const corner = image.pixel(1300, 860)
-            verify(Qt.colorEqual(corner, corner)) // a pixel was read
+            // The top bar is white, the active item's accent bar primary blue, the page light grey-blue.
             const topBar = image.pixel(600, 8)
-            compare(Qt.rgba(topBar.r, topBar.g, topBar.b, 1), Qt.rgba(1, 1, 1, 1))
+            verify(Qt.colorEqual(Qt.rgba(topBar.r, topBar.g, topBar.b, 1), "white"), "top bar " + topBar)
+            const accent = image.pixel(13, 110)
+            verify(accent.b > 0.9 && accent.r < 0.4, "accent bar " + accent)
+            const page = image.pixel(760, 860)
+            verify(page.r > 0.9 && page.b > page.r, "page " + page)
         }
 
         function test_collapsedWithSearch() {

@@ -1,0 +1,150 @@
+#include "app/graph_binding.h"
+
+#include "app/router.h"
+#include "app/search_bar_model.h"
+#include "app/shell_model.h"
+#include "app/ui_models.h"
+#include "app/update_banner_model.h"
+#include "app/viewer_state.h"
+#include "providers/library_state.h"
+#include "providers/search_controller.h"
+#include "providers/search_interaction_tracker.h"
+#include "providers/service_graph.h"
+#include "services/cloud/account_state.h"
+#include "services/indexing/indexing_pipeline.h"
+#include "services/update/update_state.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcBinding, "lorimek.app.binding")
+
+namespace {
+
+int clampCount(qint64 value)
+{
+    return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+}
+
+// The shell does not wait for the bootstrap nor show its outcome; a failure only reaches the
+// log.
+QCoro::Task<void> runBootstrap(ServiceGraph& graph)
+{
+    try {
+        const Status outcome = co_await graph.appBootstrapProvider();
+        if (!outcome) {
+            qCWarning(lcBinding) << "Bootstrap failed:" << outcome.error();
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcBinding) << "Bootstrap failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcBinding) << "Bootstrap failed";
+    }
+}
+
+} // namespace
+
+GraphBinding::GraphBinding(UiModels& models, ServiceGraph& graph, QObject* parent)
+    : QObject(parent)
+    , m_models(models)
+    , m_graph(graph)
+{
+    m_models.router().attachBackend(graph.backendClient(), graph.secrets().hasSupabase());
+    m_models.viewer().attach(graph.selectedScreenshotProvider());
+    bindSearch();
+    bindRail();
+    bindAccount();
+    bindUpdate();
+    m_models.shell().setFirstShownAction([this]() { onShellFirstShown(); });
+}
+
+void GraphBinding::bindSearch()
+{
+    SearchController& controller = m_graph.searchControllerProvider();
+    SearchBarModel& bar = m_models.search();
+    bar.setText(controller.searchText());
+    bar.setLoading(controller.loading());
+    // Both sides ignore a text equal to their own, which ends the round trip.
+    connect(&bar, &SearchBarModel::textChanged, &controller, &SearchController::setSearchText);
+    connect(&controller, &SearchController::searchTextChanged, &bar, &SearchBarModel::setText);
+    connect(&controller, &SearchController::resultsChanged, &bar,
+            [&bar, &controller]() { bar.setLoading(controller.loading()); });
+}
+
+void GraphBinding::bindRail()
+{
+    ShellModel& shell = m_models.shell();
+
+    LibraryCountsState& counts = m_graph.libraryCountsProvider();
+    auto applyCounts = [&shell, &counts]() {
+        shell.setLibraryCounts(clampCount(counts.value().total),
+                               clampCount(counts.value().favorites));
+    };
+    applyCounts();
+    connect(&counts, &LibraryCountsState::changed, this, applyCounts);
+
+    CollectionsState& collections = m_graph.collectionsProvider();
+    auto applyCollections = [&shell, &collections]() {
+        shell.setCollectionCount(clampCount(collections.value().size()));
+    };
+    applyCollections();
+    connect(&collections, &CollectionsState::changed, this, applyCollections);
+
+    // The latest status event; until one arrives, the pipeline's current status.
+    IndexingStatusState& status = m_graph.indexingStatusProvider();
+    IndexingPipeline& pipeline = m_graph.indexingPipelineProvider();
+    auto applyStatus = [&shell, &status, &pipeline]() {
+        const IndexingStatus current = status.status().value_or(pipeline.currentStatus());
+        shell.setIndexingStatus(current.queued, current.currentFile.value_or(QString()));
+    };
+    applyStatus();
+    connect(&status, &IndexingStatusState::changed, this, applyStatus);
+}
+
+void GraphBinding::bindAccount()
+{
+    ShellModel& shell = m_models.shell();
+    AccountState& account = m_graph.accountStateProvider();
+    auto apply = [&shell, &account]() {
+        shell.setUser(account.isSignedIn() ? std::optional<QString>(account.userEmail())
+                                           : std::nullopt);
+        shell.setProfile(account.hasProfile() ? std::optional<ProfileSummary::Profile>(
+                                                    {account.displayName(), account.initials()})
+                                              : std::nullopt);
+    };
+    apply();
+    connect(&account, &AccountState::currentUserChanged, this, apply);
+    connect(&account, &AccountState::profileChanged, this, apply);
+}
+
+void GraphBinding::bindUpdate()
+{
+    UpdateBannerModel& banner = m_models.update();
+    UpdateInfoState& info = m_graph.updateInfoProvider();
+    UpdateBannerState& dismissed = m_graph.updateBannerDismissedProvider();
+    auto applyInfo = [&banner, &info]() {
+        if (const auto& update = info.updateInfo()) {
+            banner.setInfo(
+                UpdateBannerModel::Info{update->version, update->notes, update->windows});
+        } else {
+            banner.setInfo(std::nullopt);
+        }
+    };
+    applyInfo();
+    banner.setDismissed(dismissed.dismissed());
+    connect(&info, &UpdateInfoState::updateInfoChanged, this, applyInfo);
+    connect(&banner, &UpdateBannerModel::dismissedChanged, &dismissed,
+            &UpdateBannerState::setDismissed);
+    connect(&dismissed, &UpdateBannerState::dismissedChanged, &banner,
+            [&banner, &dismissed]() { banner.setDismissed(dismissed.dismissed()); });
+}
+
+void GraphBinding::onShellFirstShown()
+{
+    m_graph.changeFeedProvider();
+    m_graph.searchInteractionTrackerProvider();
+    m_graph.updateInfoProvider().start();
+    runBootstrap(m_graph);
+}
