@@ -128,6 +128,9 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
         }
     }
 
+    if (ranking.ids.isEmpty())
+        return ranking;
+
     const QStringList words = personalizationTokens(understood);
     QHash<qint64, double> personal;
     QHash<QString, double> affinities;
@@ -139,7 +142,7 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
     const bool recencyBoosts = understood.recencyBoost() > 0.0;
     const QSet<QString> wordSet(words.cbegin(), words.cend());
     const bool lexicalBoosts = !wordSet.isEmpty();
-    if (ranking.ids.isEmpty() || !(personalBoosts || recencyBoosts || lexicalBoosts))
+    if (!(personalBoosts || recencyBoosts || lexicalBoosts))
         return ranking;
 
     // One read for every boost that needs a record; a deleted row simply has none.
