@@ -1,5 +1,5 @@
 # The interface's C++ tests need the view models of lorimek_ui.
-foreach(test tst_router tst_shell_model tst_graph_binding)
+foreach(test tst_router tst_shell_model tst_graph_binding tst_lorimek_app)
     if(TARGET ${test})
         target_link_libraries(${test} PRIVATE lorimek_ui)
     endif()
