@@ -34,6 +34,16 @@ Item {
             GradientText { text: "Nothing here yet"; style: Theme.largeTitle }
         }
         Component {
+            id: liftComponent
+            HoverLift {
+                x: 300
+                y: 300
+                width: 160
+                height: 100
+                Rectangle { width: 160; height: 100; radius: 16; color: "white" }
+            }
+        }
+        Component {
             id: textComponent
             AppText { text: "Body" }
         }
@@ -114,6 +124,17 @@ Item {
             const text = createTemporaryObject(textComponent, stage, { role: data.tag })
             compare(text.font.pixelSize, data.size)
             compare(text.font.weight, data.weight)
+        }
+
+        function test_hoverLiftRisesUnderThePointer() {
+            const lift = createTemporaryObject(liftComponent, stage)
+            waitForRendering(lift)
+            compare(lift.lift, 0)
+            mouseMove(lift, 80, 50)
+            verify(lift.hovered)
+            tryCompare(lift, "lift", 1)
+            mouseMove(stage, 10, 10)
+            tryCompare(lift, "lift", 0)
         }
 
         function test_themeColours() {
