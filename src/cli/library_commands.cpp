@@ -171,13 +171,16 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
         lowered.insert(it.key().toLower(), it.value());
     }
-    int queued = 0;
+    // Check every argument first: a late mistake must not leave files half-indexed behind.
     for (const QString& argument : arguments) {
-        const QFileInfo info(argument);
-        if (!info.exists()) {
+        if (!QFileInfo::exists(argument)) {
             QObject::disconnect(finished);
             co_return failure(QString::fromUtf8("no such file or folder: %1").arg(argument));
         }
+    }
+    int queued = 0;
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
         if (info.isDir()) {
             // Named, not temporaries: GCC 12 destroys temporaries of a co_await expression twice.
             const QStringList roots{info.absoluteFilePath()};

@@ -26,6 +26,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -377,9 +378,11 @@ void ServiceGraph::startRescan(const QStringList& folders, const QStringList& ex
 
 QCoro::Task<void> ServiceGraph::_backfillDimensions(ScreenshotRepository& repository)
 {
+    // Nobody waits for the backfill: it ends quietly when the store goes away during a pause.
+    const QPointer<ScreenshotRepository> store(&repository);
     try {
         while (true) {
-            const QList<ScreenshotPath> rows = repository.rowsMissingDimensions();
+            const QList<ScreenshotPath> rows = store->rowsMissingDimensions();
             if (rows.isEmpty()) {
                 co_return;
             }
@@ -390,8 +393,14 @@ QCoro::Task<void> ServiceGraph::_backfillDimensions(ScreenshotRepository& reposi
                 // An unreadable header becomes a 4 by 3 placeholder, so no row is read twice.
                 updates.append({row.id, size ? size->width() : 4, size ? size->height() : 3});
             }
-            repository.setDimensionsBatch(updates);
+            if (!store) {
+                co_return;
+            }
+            store->setDimensionsBatch(updates);
             co_await QCoro::sleepFor(std::chrono::milliseconds(40));
+            if (!store) {
+                co_return;
+            }
         }
     } catch (const std::exception& error) {
         qCWarning(lcLorimek).noquote() << "Dimension backfill stopped:" << error.what();
