@@ -400,7 +400,7 @@ void TestCli::killedIndexingResumesCleanly()
     Cli cli;
     const QString folder = cli.dir.filePath("many");
     QDir().mkpath(folder);
-    constexpr int files = 24;
+    constexpr int files = 40;
     for (int i = 0; i < files; ++i) {
         const QImage image = screenshot(i % 2 == 1, {QString("Order number %1 confirmed").arg(i),
                                                      "Shipping to Harbour Street"});
