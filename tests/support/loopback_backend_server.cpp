@@ -512,7 +512,7 @@ LoopbackResponse LoopbackBackendServer::handleRest(const LoopbackRequest& reques
                 400, QJsonObject{{QStringLiteral("code"), QStringLiteral("42P10")},
                                  {QStringLiteral("message"),
                                   QStringLiteral("there is no unique or exclusion constraint "
-                                                 "matching the ON CONFLICT specification")}});
+                                                 "matching the ON CONFLICT target")}});
         }
         const QJsonObject row = bodyObject(request);
         if (row.value(QStringLiteral("user_id")).toString() != id) {
