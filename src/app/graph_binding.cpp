@@ -69,8 +69,11 @@ void GraphBinding::bindSearch()
     // Both sides ignore a text equal to their own, which ends the round trip.
     connect(&bar, &SearchBarModel::textChanged, &controller, &SearchController::setSearchText);
     connect(&controller, &SearchController::searchTextChanged, &bar, &SearchBarModel::setText);
-    connect(&controller, &SearchController::resultsChanged, &bar,
-            [&bar, &controller]() { bar.setLoading(controller.loading()); });
+    connect(&controller, &SearchController::resultsChanged, &bar, [&bar, &controller]() {
+        bar.setLoading(controller.loading());
+        bar.setResults(controller.isActive() && !controller.loading(),
+                       controller.results().count());
+    });
 }
 
 void GraphBinding::bindRail()

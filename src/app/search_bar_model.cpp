@@ -17,6 +17,16 @@ void SearchBarModel::setText(const QString& text)
     emit textChanged(m_text);
 }
 
+void SearchBarModel::setResults(bool active, int count)
+{
+    if (active == m_resultsActive && count == m_resultCount) {
+        return;
+    }
+    m_resultsActive = active;
+    m_resultCount = count;
+    emit resultsChanged();
+}
+
 void SearchBarModel::setLoading(bool loading)
 {
     if (loading == m_loading) {

@@ -8,6 +8,7 @@
 #include "app/viewer_state.h"
 #include "data/db/app_database.h"
 #include "data/repositories/collection_repository.h"
+#include "data/repositories/screenshot_repository.h"
 #include "platform/credential_store.h"
 #include "providers/library_state.h"
 #include "providers/search_controller.h"
@@ -62,6 +63,7 @@ private slots:
     void backendWithoutSessionHoldsOnAuth();
     void backendWithSessionShowsTheUser();
     void searchTextBothWays();
+    void searchResultCountReachesTheBar();
     void viewerUsesTheSelectedScreenshot();
     void railFollowsIndexingAndCollections();
     void dismissReachesTheGraph();
@@ -105,6 +107,28 @@ void TestGraphBinding::searchTextBothWays()
     QCOMPARE(h.models.router().location(), QStringLiteral("/"));
     controller.setSearchText(QString());
     QCOMPARE(h.models.search().text(), QString());
+}
+
+void TestGraphBinding::searchResultCountReachesTheBar()
+{
+    Harness h(false);
+    ScreenshotRepository& screenshots = h.graph->screenshotRepositoryProvider();
+    for (const QString& name : {QStringLiteral("invoice-a.png"), QStringLiteral("holiday.png")}) {
+        IndexResult result;
+        result.id = screenshots.upsertDiscovered(name, 10, "/shots", "/shots/" + name,
+                                                 QDateTime::currentDateTime());
+        result.title = name.startsWith("invoice") ? "Invoice 2044" : "Beach holiday";
+        result.category = name.startsWith("invoice") ? "receipt" : "travel";
+        result.searchMemory = result.title;
+        screenshots.saveIndexResult(result);
+    }
+    SearchBarModel& bar = h.models.search();
+    QVERIFY(!bar.resultsActive());
+    bar.edit(QStringLiteral("invoice"));
+    QTRY_VERIFY(bar.resultsActive());
+    QCOMPARE(bar.resultCount(), 1);
+    bar.clear();
+    QTRY_VERIFY(!bar.resultsActive());
 }
 
 void TestGraphBinding::viewerUsesTheSelectedScreenshot()

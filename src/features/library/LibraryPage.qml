@@ -16,8 +16,17 @@ Item {
         role: "largeHeadline"
         text: "Dashboard"
     }
+    AppText {
+        objectName: "resultCount"
+        x: 40
+        y: 84
+        role: "mediumBody"
+        visible: searchBar.resultsActive
+        text: searchBar.resultCount === 1 ? "1 result" : searchBar.resultCount + " results"
+    }
     EmptyState {
         anchors.centerIn: parent
+        visible: !searchBar.resultsActive
         icon: "dashboard"
         title: "Dashboard"
         message: "Your screenshots will appear here."
