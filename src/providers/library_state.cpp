@@ -3,63 +3,27 @@
 #include "data/repositories/collection_repository.h"
 #include "data/repositories/screenshot_repository.h"
 
-template <typename T> void ComputedValue<T>::assign(const std::function<T()>& compute)
-{
-    try {
-        m_value = compute();
-        m_error.clear();
-    } catch (const std::exception& error) {
-        m_error = QString::fromUtf8(error.what());
-    }
-}
-
 LibraryCountsState::LibraryCountsState(const ScreenshotRepository& repository,
-                                       RevisionCounter& revision, QObject* parent)
-    : QObject(parent)
-    , m_repository(repository)
+                                       RevisionCounter& revision)
+    : ComputedEntry(
+          [&repository] {
+              LibraryFilter favorites;
+              favorites.favoritesOnly = true;
+              return LibraryCounts{repository.count(favorites), repository.count()};
+          },
+          revision)
 {
-    connect(&revision, &RevisionCounter::valueChanged, this, &LibraryCountsState::recompute);
-    recompute();
 }
 
-void LibraryCountsState::recompute()
+CategoriesState::CategoriesState(const ScreenshotRepository& repository, RevisionCounter& revision)
+    : ComputedEntry([&repository] { return repository.categories(); }, revision)
 {
-    assign([this] {
-        LibraryFilter favorites;
-        favorites.favoritesOnly = true;
-        return LibraryCounts{m_repository.count(favorites), m_repository.count()};
-    });
-    emit changed();
-}
-
-CategoriesState::CategoriesState(const ScreenshotRepository& repository, RevisionCounter& revision,
-                                 QObject* parent)
-    : QObject(parent)
-    , m_repository(repository)
-{
-    connect(&revision, &RevisionCounter::valueChanged, this, &CategoriesState::recompute);
-    recompute();
-}
-
-void CategoriesState::recompute()
-{
-    assign([this] { return m_repository.categories(); });
-    emit changed();
 }
 
 CollectionsState::CollectionsState(const CollectionRepository& repository,
-                                   RevisionCounter& revision, QObject* parent)
-    : QObject(parent)
-    , m_repository(repository)
+                                   RevisionCounter& revision)
+    : ComputedEntry([&repository] { return repository.all(); }, revision)
 {
-    connect(&revision, &RevisionCounter::valueChanged, this, &CollectionsState::recompute);
-    recompute();
-}
-
-void CollectionsState::recompute()
-{
-    assign([this] { return m_repository.all(); });
-    emit changed();
 }
 
 ChangeFeed::ChangeFeed(ScreenshotRepository& screenshots, CollectionRepository& collections,

@@ -53,66 +53,68 @@ private:
     std::optional<IndexingStatus> m_status;
 };
 
-// A value computed from the store, computed again whenever its revision counter moves. A failure
-// is held as the entry's error until the next revision.
-template <typename T> class ComputedValue {
-public:
-    const T& value() const { return m_value; }
-    const QString& error() const { return m_error; }
-
-protected:
-    void assign(const std::function<T()>& compute);
-
-    T m_value{};
-    QString m_error;
-};
-
 struct LibraryCounts {
     qint64 favorites = 0;
     qint64 total = 0;
     bool operator==(const LibraryCounts&) const = default;
 };
 
-class LibraryCountsState : public QObject, public ComputedValue<LibraryCounts> {
+// The signal side of a computed entry (templates cannot declare signals).
+class ComputedEntryBase : public QObject {
     Q_OBJECT
 public:
-    LibraryCountsState(const ScreenshotRepository& repository, RevisionCounter& revision,
-                       QObject* parent = nullptr);
-    void recompute();
+    using QObject::QObject;
 
 signals:
     void changed();
-
-private:
-    const ScreenshotRepository& m_repository;
 };
 
-class CategoriesState : public QObject, public ComputedValue<QList<CategoryCount>> {
-    Q_OBJECT
+// A value computed from the store, computed again whenever its revision counter moves. A failure
+// is held as the entry's error until the next revision.
+template <typename T> class ComputedEntry : public ComputedEntryBase {
 public:
-    CategoriesState(const ScreenshotRepository& repository, RevisionCounter& revision,
-                    QObject* parent = nullptr);
-    void recompute();
+    ComputedEntry(std::function<T()> compute, RevisionCounter& revision, QObject* parent = nullptr)
+        : ComputedEntryBase(parent)
+        , m_compute(std::move(compute))
+    {
+        connect(&revision, &RevisionCounter::valueChanged, this, &ComputedEntry::recompute);
+        recompute();
+    }
 
-signals:
-    void changed();
+    const T& value() const { return m_value; }
+    const QString& error() const { return m_error; }
+
+    void recompute()
+    {
+        try {
+            m_value = m_compute();
+            m_error.clear();
+        } catch (const std::exception& error) {
+            m_error = QString::fromUtf8(error.what());
+        }
+        emit changed();
+    }
 
 private:
-    const ScreenshotRepository& m_repository;
+    std::function<T()> m_compute;
+    T m_value{};
+    QString m_error;
 };
 
-class CollectionsState : public QObject, public ComputedValue<QList<Collection>> {
-    Q_OBJECT
+// libraryCountsProvider, categoriesProvider and collectionsProvider.
+class LibraryCountsState : public ComputedEntry<LibraryCounts> {
 public:
-    CollectionsState(const CollectionRepository& repository, RevisionCounter& revision,
-                     QObject* parent = nullptr);
-    void recompute();
+    LibraryCountsState(const ScreenshotRepository& repository, RevisionCounter& revision);
+};
 
-signals:
-    void changed();
+class CategoriesState : public ComputedEntry<QList<CategoryCount>> {
+public:
+    CategoriesState(const ScreenshotRepository& repository, RevisionCounter& revision);
+};
 
-private:
-    const CollectionRepository& m_repository;
+class CollectionsState : public ComputedEntry<QList<Collection>> {
+public:
+    CollectionsState(const CollectionRepository& repository, RevisionCounter& revision);
 };
 
 // The screenshot open in the viewer, if any.
