@@ -210,6 +210,11 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
     if (!pipeline.isIdle()) {
         co_await qCoro(&pipeline, &IndexingPipeline::idle);
     }
+    // With sync on, each indexed screenshot was pushed: let those pushes finish before exiting.
+    CloudSyncService& cloud = graph.cloudSyncServiceProvider();
+    if (cloud.pushesInFlight() > 0) {
+        co_await qCoro(&cloud, &CloudSyncService::pushesSettled);
+    }
     QObject::disconnect(finished);
     progress.finish();
     if (json) {

@@ -3,14 +3,18 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 
 CloudSyncService::CloudSyncService(BackendClient* client, QObject* parent)
     : QObject(parent)
     , m_client(client)
-    , m_urlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+    , m_urlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+{
+}
 
 std::optional<QString> CloudSyncService::failureText(const QString& prefix,
-                                                     const QString& error) const {
+                                                     const QString& error) const
+{
     // The backend's own refusal ("Invalid login credentials") is shown as it is; anything that
     // went wrong on the way is named as a failure of the operation.
     if (m_client && m_client->lastFailureWasRejection()) {
@@ -19,7 +23,8 @@ std::optional<QString> CloudSyncService::failureText(const QString& prefix,
     return prefix + error;
 }
 
-QCoro::Task<std::optional<QString>> CloudSyncService::signIn(QString email, QString password) {
+QCoro::Task<std::optional<QString>> CloudSyncService::signIn(QString email, QString password)
+{
     QPointer<BackendClient> client = m_client;
     if (!client) {
         co_return notConfiguredMessage;
@@ -32,7 +37,8 @@ QCoro::Task<std::optional<QString>> CloudSyncService::signIn(QString email, QStr
 }
 
 QCoro::Task<std::optional<QString>> CloudSyncService::signUp(QString email, QString password,
-                                                             QString name) {
+                                                             QString name)
+{
     QPointer<BackendClient> client = m_client;
     if (!client) {
         co_return notConfiguredMessage;
@@ -50,7 +56,8 @@ QCoro::Task<std::optional<QString>> CloudSyncService::signUp(QString email, QStr
     co_return failureText(QStringLiteral("Sign-up failed: "), result.error());
 }
 
-QCoro::Task<std::optional<QString>> CloudSyncService::signInWithGoogle() {
+QCoro::Task<std::optional<QString>> CloudSyncService::signInWithGoogle()
+{
     QPointer<BackendClient> client = m_client;
     if (!client) {
         co_return notConfiguredMessage;
@@ -66,7 +73,8 @@ QCoro::Task<std::optional<QString>> CloudSyncService::signInWithGoogle() {
     co_return std::nullopt;
 }
 
-QCoro::Task<> CloudSyncService::signOut() {
+QCoro::Task<> CloudSyncService::signOut()
+{
     QPointer<BackendClient> client = m_client;
     if (!client) {
         co_return;
@@ -74,24 +82,28 @@ QCoro::Task<> CloudSyncService::signOut() {
     co_await client->signOut();
 }
 
-bool CloudSyncService::isSignedIn() const {
+bool CloudSyncService::isSignedIn() const
+{
     return m_client && m_client->currentSession().has_value();
 }
 
-std::optional<AuthUser> CloudSyncService::currentUser() const {
+std::optional<AuthUser> CloudSyncService::currentUser() const
+{
     if (!m_client) {
         return std::nullopt;
     }
     return m_client->currentUser();
 }
 
-void CloudSyncService::applySettings(const AppSettings& settings) {
+void CloudSyncService::applySettings(const AppSettings& settings)
+{
     m_syncEnabled = settings.cloudSyncEnabled();
     m_imageUploadEnabled = settings.syncImagesToCloud();
 }
 
 QJsonObject CloudSyncService::screenshotRow(const QString& userId, const Screenshot& screenshot,
-                                            const Embedding& embedding) {
+                                            const Embedding& embedding)
+{
     QJsonArray numbers;
     for (const float value : embedding) {
         numbers.append(double(value));
@@ -111,13 +123,15 @@ QJsonObject CloudSyncService::screenshotRow(const QString& userId, const Screens
     };
 }
 
-QString CloudSyncService::storageObjectPath(const QString& userId, const Screenshot& screenshot) {
+QString CloudSyncService::storageObjectPath(const QString& userId, const Screenshot& screenshot)
+{
     const QString suffix = QFileInfo(screenshot.path()).suffix();
     return userId + u'/' + QString::number(screenshot.id()) +
            (suffix.isEmpty() ? QString() : u'.' + suffix);
 }
 
-QCoro::Task<> CloudSyncService::pushScreenshot(Screenshot screenshot, Embedding embedding) {
+QCoro::Task<> CloudSyncService::pushScreenshot(Screenshot screenshot, Embedding embedding)
+{
     QPointer<BackendClient> client = m_client;
     if (!client || !m_syncEnabled) {
         co_return;
@@ -126,17 +140,28 @@ QCoro::Task<> CloudSyncService::pushScreenshot(Screenshot screenshot, Embedding 
     if (!user) {
         co_return;
     }
-    const Status upserted = co_await client->upsert(
-        screenshotsTable, screenshotRow(user->id, screenshot, embedding), conflictColumns);
+    // Counted so that a headless run can wait for its pushes before it exits.
+    ++m_pushesInFlight;
+    const auto settle = qScopeGuard([this] {
+        if (--m_pushesInFlight == 0) {
+            emit pushesSettled();
+        }
+    });
+    // Named values, not temporaries, in co_await calls: GCC 12 destroys those twice.
+    const QJsonObject row = screenshotRow(user->id, screenshot, embedding);
+    const Status upserted = co_await client->upsert(screenshotsTable, row, conflictColumns);
     if (!upserted.ok() || !client || !m_imageUploadEnabled ||
         !QFileInfo(screenshot.path()).isFile()) {
         co_return;
     }
-    co_await client->uploadFile(screenshotsBucket, storageObjectPath(user->id, screenshot),
-                                screenshot.path(), true, QStringLiteral("3600"));
+    const QString objectPath = storageObjectPath(user->id, screenshot);
+    const QString cacheControl = QStringLiteral("3600");
+    co_await client->uploadFile(screenshotsBucket, objectPath, screenshot.path(), true,
+                                cacheControl);
 }
 
-QCoro::Task<std::optional<AppProfile>> CloudSyncService::loadProfile() {
+QCoro::Task<std::optional<AppProfile>> CloudSyncService::loadProfile()
+{
     QPointer<BackendClient> client = m_client;
     if (!client) {
         co_return std::nullopt;
@@ -145,8 +170,9 @@ QCoro::Task<std::optional<AppProfile>> CloudSyncService::loadProfile() {
     if (!user) {
         co_return std::nullopt;
     }
+    const QString columns = QStringLiteral("email,full_name,created_at");
+    const QString filterColumn = QStringLiteral("id");
     const Result<std::optional<QJsonObject>> row =
-        co_await client->selectSingle(profilesTable, QStringLiteral("email,full_name,created_at"),
-                                      QStringLiteral("id"), user->id);
+        co_await client->selectSingle(profilesTable, columns, filterColumn, user->id);
     co_return AppProfile::build(*user, row.ok() ? row.value() : std::nullopt);
 }

@@ -56,6 +56,8 @@ public:
 
     // Upserts the screenshot's row (and uploads the image when enabled); errors are dropped.
     QCoro::Task<> pushScreenshot(Screenshot screenshot, Embedding embedding);
+    // Pushes started and not yet finished; pushesSettled() when the last one ends.
+    int pushesInFlight() const { return m_pushesInFlight; }
 
     // The signed-in user's profile (the "profiles" row when it can be read); none when signed out.
     QCoro::Task<std::optional<AppProfile>> loadProfile();
@@ -66,6 +68,9 @@ public:
     // "<user id>/<local id><.extension>".
     static QString storageObjectPath(const QString& userId, const Screenshot& screenshot);
 
+signals:
+    void pushesSettled();
+
 private:
     std::optional<QString> failureText(const QString& prefix, const QString& error) const;
 
@@ -73,4 +78,5 @@ private:
     std::function<bool(const QUrl&)> m_urlOpener;
     bool m_syncEnabled = false;
     bool m_imageUploadEnabled = false;
+    int m_pushesInFlight = 0;
 };

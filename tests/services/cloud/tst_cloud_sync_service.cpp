@@ -218,8 +218,12 @@ void TestCloudSyncService::pushRules()
     CloudSyncService cloud(&client);
     QVERIFY(!cloud.syncEnabled() && !cloud.imageUploadEnabled());
     cloud.applySettings(settings(sync, images));
+    QSignalSpy settled(&cloud, &CloudSyncService::pushesSettled);
 
     QCoro::waitFor(cloud.pushScreenshot(sampleScreenshot(path), sampleEmbedding()));
+    // Only a push that reached the backend is counted, and it has settled by now.
+    QCOMPARE(cloud.pushesInFlight(), 0);
+    QCOMPARE(settled.count(), operations.isEmpty() ? 0 : 1);
 
     QStringList seen;
     for (const FakeBackendClient::Call& call : std::as_const(client.calls)) {
