@@ -165,12 +165,6 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
                             QFileInfo(path).fileName());
         });
 
-    const QHash<QString, ManifestEntry> manifest =
-        graph.screenshotRepositoryProvider().pathManifest();
-    QHash<QString, ManifestEntry> lowered;
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
-        lowered.insert(it.key().toLower(), it.value());
-    }
     // Check every argument first: a late mistake must not leave files half-indexed behind.
     for (const QString& argument : arguments) {
         if (!QFileInfo::exists(argument)) {
@@ -178,7 +172,6 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
             co_return failure(QString::fromUtf8("no such file or folder: %1").arg(argument));
         }
     }
-    int queued = 0;
     for (const QString& argument : arguments) {
         const QFileInfo info(argument);
         if (info.isDir()) {
@@ -190,19 +183,11 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
                 QObject::disconnect(finished);
                 co_return failure(scanned.error());
             }
-            for (const DiscoveredFile& file : scanned.value()) {
-                const auto known = lowered.constFind(file.path().toLower());
-                if (known != lowered.cend() && known->size == file.size() &&
-                    known->status == QLatin1String("done")) {
-                    continue;
-                }
-                pipeline.enqueue(file);
-                ++queued;
-            }
+            // Like a rescan: files already indexed at the same size are skipped.
+            pipeline.enqueueChanged(scanned.value());
         } else if (DiscoveredFile::isImagePath(info.fileName())) {
             pipeline.enqueue(
                 DiscoveredFile(info.absoluteFilePath(), info.size(), info.lastModified()));
-            ++queued;
         } else {
             m_err << "lorimek-cli: skipped (not an image): " << argument << Qt::endl;
         }

@@ -1,3 +1,4 @@
+#include "support/fixed_time_zone.h"
 #include "data/db/database_error.h"
 #include "providers/search_controller.h"
 #include "services/search/search_test_library.h"
@@ -8,12 +9,6 @@
 #include <QTest>
 
 #include <ctime>
-
-static const bool kZoneFixed = [] {
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
-    return true;
-}();
 
 namespace {
 
@@ -65,7 +60,7 @@ class TestSearchController : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(kZoneFixed); }
+    void initTestCase() { QVERIFY(kFixedTimeZone); }
 
     void debouncer()
     {

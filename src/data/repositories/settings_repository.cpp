@@ -62,12 +62,13 @@ AppSettings SettingsRepository::load() const
     AppSettings settings =
         stored.isValid() ? AppSettings::decode(stored.toString()) : AppSettings();
 
-    const QString anthropicKey =
-        m_credentials.read(anthropicKeyEntry).value_or(settings.anthropicApiKey());
-    const QString supabaseKey =
-        m_credentials.read(supabaseKeyEntry).value_or(settings.supabaseAnonKey());
-    settings = settings.withKeys(anthropicKey.isEmpty() ? settings.anthropicApiKey() : anthropicKey,
-                                 supabaseKey.isEmpty() ? settings.supabaseAnonKey() : supabaseKey);
+    // The store's value wins; a key still found in an older document is used when it has none.
+    const auto secret = [this](const QString& entry, const QString& fromDocument) {
+        const QString stored = m_credentials.read(entry).value_or(QString());
+        return stored.isEmpty() ? fromDocument : stored;
+    };
+    settings = settings.withKeys(secret(anthropicKeyEntry, settings.anthropicApiKey()),
+                                 secret(supabaseKeyEntry, settings.supabaseAnonKey()));
 
     if (settings.watchedFolders().isEmpty()) {
         settings = settings.copyWith(defaultScreenshotFolders());

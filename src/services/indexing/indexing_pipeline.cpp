@@ -218,20 +218,34 @@ QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList ex
     }
     m_repository.prune(pruned);
 
+    enqueueChanged(scanned.value(), manifest);
+    co_return Done{};
+}
+
+int IndexingPipeline::enqueueChanged(const QList<DiscoveredFile>& files)
+{
+    return enqueueChanged(files, m_repository.pathManifest());
+}
+
+int IndexingPipeline::enqueueChanged(const QList<DiscoveredFile>& files,
+                                     const QHash<QString, ManifestEntry>& manifest)
+{
     QHash<QString, ManifestEntry> lowered;
     lowered.reserve(manifest.size());
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
         lowered.insert(it.key().toLower(), it.value());
     }
-    for (const DiscoveredFile& file : scanned.value()) {
+    int queued = 0;
+    for (const DiscoveredFile& file : files) {
         const auto known = lowered.constFind(file.path().toLower());
         if (known != lowered.cend() && known->size == file.size() &&
             known->status == QLatin1String("done")) {
             continue;
         }
         enqueue(file);
+        ++queued;
     }
-    co_return Done{};
+    return queued;
 }
 
 void IndexingPipeline::handleRemoved(const QString& path)

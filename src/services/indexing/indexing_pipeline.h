@@ -3,6 +3,7 @@
 #include "core/utils/result.h"
 #include "data/models/discovered_file.h"
 #include "data/models/indexing_status.h"
+#include "data/models/screenshot_records.h"
 
 #include <QObject>
 #include <QQueue>
@@ -36,6 +37,9 @@ public:
     void enqueue(const DiscoveredFile& file);
     // Reconciles the store with the folders; new or changed files are queued.
     QCoro::Task<Status> rescan(QStringList folders, QStringList excludePatterns);
+    // Queues each file unless the store already holds it (by lower-cased path) with the same size
+    // and status done. Returns how many were queued.
+    int enqueueChanged(const QList<DiscoveredFile>& files);
     // Forgets the screenshot stored under exactly this path.
     void handleRemoved(const QString& path);
     void setPaused(bool paused);
@@ -58,6 +62,9 @@ signals:
 private:
     QCoro::Task<void> _pump();
     QCoro::Task<void> _process(DiscoveredFile file);
+    // The manifest as read before a rescan's scan (its prune must not change what is skipped).
+    int enqueueChanged(const QList<DiscoveredFile>& files,
+                       const QHash<QString, ManifestEntry>& manifest);
     void _publish(const IndexingStatus& next);
 
     ScreenshotRepository& m_repository;

@@ -1,14 +1,9 @@
+#include "support/fixed_time_zone.h"
 #include "core/utils/natural_language_query.h"
 
 #include <QTest>
 
 #include <ctime>
-
-static const bool kZoneFixed = [] {
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
-    return true;
-}();
 
 using OptDate = std::optional<QDateTime>;
 Q_DECLARE_METATYPE(OptDate)
@@ -25,7 +20,7 @@ class TestNaturalLanguageQuery : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(kZoneFixed); }
+    void initTestCase() { QVERIFY(kFixedTimeZone); }
 
     void temporal_data() {
         QTest::addColumn<QString>("text");

@@ -1,3 +1,4 @@
+#include "support/fixed_time_zone.h"
 #include "services/search/query_explanation.h"
 #include "services/search/query_understanding.h"
 #include "services/search/search_service.h"
@@ -7,12 +8,6 @@
 #include <QTest>
 
 #include <ctime>
-
-static const bool kZoneFixed = [] {
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
-    return true;
-}();
 
 using OptDate = std::optional<QDateTime>;
 using OptText = std::optional<QString>;
@@ -34,7 +29,7 @@ class TestQueryUnderstanding : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(kZoneFixed); }
+    void initTestCase() { QVERIFY(kFixedTimeZone); }
 
     void workedExample()
     {

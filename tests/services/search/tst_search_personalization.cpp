@@ -1,3 +1,4 @@
+#include "support/fixed_time_zone.h"
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
 #include "data/repositories/screenshot_repository.h"
@@ -10,12 +11,6 @@
 
 #include <ctime>
 #include <memory>
-
-static const bool kZoneFixed = [] {
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
-    return true;
-}();
 
 namespace {
 
@@ -59,7 +54,7 @@ private:
     qint64 rowCount() const { return m_db->queryInt("SELECT COUNT(*) FROM search_preferences"); }
 
 private slots:
-    void initTestCase() { QVERIFY(kZoneFixed); }
+    void initTestCase() { QVERIFY(kFixedTimeZone); }
 
     void init()
     {

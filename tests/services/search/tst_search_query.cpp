@@ -1,17 +1,10 @@
+#include "support/fixed_time_zone.h"
 #include "core/utils/iso8601.h"
 #include "data/models/search_query.h"
 
 #include <QTest>
 
 #include <ctime>
-
-// Local time is fixed before anything reads it, so that "local midnight" means the same
-// everywhere: central European time with its daylight saving rules.
-static const bool kZoneFixed = [] {
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
-    return true;
-}();
 
 using OptDate = std::optional<QDateTime>;
 Q_DECLARE_METATYPE(OptDate)
@@ -34,7 +27,7 @@ class TestSearchQuery : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(kZoneFixed); }
+    void initTestCase() { QVERIFY(kFixedTimeZone); }
 
     void operatorExample()
     {

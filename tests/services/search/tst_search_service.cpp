@@ -1,3 +1,4 @@
+#include "support/fixed_time_zone.h"
 #include "search_test_library.h"
 
 #include "services/search/query_understanding.h"
@@ -6,12 +7,6 @@
 
 #include <cmath>
 #include <ctime>
-
-static const bool kZoneFixed = [] {
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
-    return true;
-}();
 
 using IdList = QList<qint64>;
 
@@ -60,7 +55,7 @@ class TestSearchService : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(kZoneFixed); }
+    void initTestCase() { QVERIFY(kFixedTimeZone); }
 
     void workedExample()
     {
