@@ -16,12 +16,14 @@
 
 namespace {
 
-double median(std::vector<double> samples) {
+double median(std::vector<double> samples)
+{
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
 
-template <typename F> double timeMs(int runs, F&& body) {
+template <typename F> double timeMs(int runs, F&& body)
+{
     std::vector<double> samples;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -34,7 +36,8 @@ template <typename F> double timeMs(int runs, F&& body) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
     QTemporaryDir dir;

@@ -16,7 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Embedding randomUnitVector(QRandomGenerator& random) {
+Embedding randomUnitVector(QRandomGenerator& random)
+{
     Embedding v(EmbeddingService::dimensions);
     double squares = 0.0;
     for (float& x : v) {
@@ -31,7 +32,8 @@ Embedding randomUnitVector(QRandomGenerator& random) {
 }
 
 // Eight independent float sums: as cheap per byte as reading gets.
-__attribute__((noinline)) float sequentialRead(std::span<const float> data) {
+__attribute__((noinline)) float sequentialRead(std::span<const float> data)
+{
     float acc[8] = {};
     const std::size_t n = data.size() / 8 * 8;
     for (std::size_t i = 0; i < n; i += 8) {
@@ -46,12 +48,14 @@ __attribute__((noinline)) float sequentialRead(std::span<const float> data) {
     return sum;
 }
 
-double median(std::vector<double> values) {
+double median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-void run(int count, int repetitions) {
+void run(int count, int repetitions)
+{
     QRandomGenerator random(20240501u + unsigned(count));
     VectorIndex index;
     for (int i = 0; i < count; ++i) {
@@ -93,7 +97,8 @@ void run(int count, int repetitions) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 41;
     run(10'000, repetitions);

@@ -24,18 +24,21 @@ constexpr quint32 kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_DELET
 // before a lone first half counts as a move out of the tree.
 constexpr int kMovePairingMs = 30;
 
-bool isBelowOrSame(const QString& path, const QString& directory) {
+bool isBelowOrSame(const QString& path, const QString& directory)
+{
     return path == directory || (path.startsWith(directory) && path.size() > directory.size() &&
                                  path.at(directory.size()) == u'/');
 }
 
 } // namespace
 
-std::unique_ptr<WatchBackend> createPlatformWatchBackend(const QString& root) {
+std::unique_ptr<WatchBackend> createPlatformWatchBackend(const QString& root)
+{
     return InotifyWatchBackend::create(root);
 }
 
-std::unique_ptr<InotifyWatchBackend> InotifyWatchBackend::create(const QString& root) {
+std::unique_ptr<InotifyWatchBackend> InotifyWatchBackend::create(const QString& root)
+{
     const QString cleaned = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
     if (!QFileInfo(cleaned).isDir())
         return nullptr;
@@ -52,7 +55,8 @@ std::unique_ptr<InotifyWatchBackend> InotifyWatchBackend::create(const QString& 
 InotifyWatchBackend::InotifyWatchBackend(int fd, QString root)
     : m_fd(fd)
     , m_root(std::move(root))
-    , m_notifier(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read)) {
+    , m_notifier(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read))
+{
     qRegisterMetaType<WatchEvent>();
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &InotifyWatchBackend::_readEvents);
     m_moveTimer.setSingleShot(true);
@@ -63,14 +67,16 @@ InotifyWatchBackend::InotifyWatchBackend(int fd, QString root)
     });
 }
 
-InotifyWatchBackend::~InotifyWatchBackend() {
+InotifyWatchBackend::~InotifyWatchBackend()
+{
     m_moveTimer.stop();
     m_notifier.reset();
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-void InotifyWatchBackend::_readEvents() {
+void InotifyWatchBackend::_readEvents()
+{
     alignas(inotify_event) char buffer[64 * 1024];
     while (m_fd >= 0) {
         const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
@@ -89,7 +95,8 @@ void InotifyWatchBackend::_readEvents() {
         m_moveTimer.start();
 }
 
-void InotifyWatchBackend::_handle(int wd, quint32 mask, quint32 cookie, const QString& name) {
+void InotifyWatchBackend::_handle(int wd, quint32 mask, quint32 cookie, const QString& name)
+{
     if (mask & IN_Q_OVERFLOW) {
         _rescan();
         return;
@@ -151,7 +158,8 @@ void InotifyWatchBackend::_handle(int wd, quint32 mask, quint32 cookie, const QS
     }
 }
 
-bool InotifyWatchBackend::_addWatch(const QString& directory) {
+bool InotifyWatchBackend::_addWatch(const QString& directory)
+{
     const QByteArray native = QFile::encodeName(directory);
     const int wd = inotify_add_watch(m_fd, native.constData(), kWatchMask);
     if (wd < 0)
@@ -160,7 +168,8 @@ bool InotifyWatchBackend::_addWatch(const QString& directory) {
     return true;
 }
 
-void InotifyWatchBackend::_addTree(const QString& directory, bool reportFiles) {
+void InotifyWatchBackend::_addTree(const QString& directory, bool reportFiles)
+{
     QStringList pending{directory};
     while (!pending.isEmpty()) {
         const QString current = pending.takeLast();
@@ -182,14 +191,16 @@ void InotifyWatchBackend::_addTree(const QString& directory, bool reportFiles) {
     }
 }
 
-void InotifyWatchBackend::_renameTree(const QString& from, const QString& to) {
+void InotifyWatchBackend::_renameTree(const QString& from, const QString& to)
+{
     for (auto it = m_pathOfWatch.begin(); it != m_pathOfWatch.end(); ++it) {
         if (isBelowOrSame(it.value(), from))
             it.value() = to + it.value().mid(from.size());
     }
 }
 
-void InotifyWatchBackend::_forgetTree(const QString& directory) {
+void InotifyWatchBackend::_forgetTree(const QString& directory)
+{
     for (auto it = m_pathOfWatch.begin(); it != m_pathOfWatch.end();) {
         if (isBelowOrSame(it.value(), directory)) {
             inotify_rm_watch(m_fd, it.key());
@@ -200,7 +211,8 @@ void InotifyWatchBackend::_forgetTree(const QString& directory) {
     }
 }
 
-void InotifyWatchBackend::_reportMovedTree(const QString& from, const QString& to) {
+void InotifyWatchBackend::_reportMovedTree(const QString& from, const QString& to)
+{
     QDirIterator it(to, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString newPath = it.next();
@@ -210,7 +222,8 @@ void InotifyWatchBackend::_reportMovedTree(const QString& from, const QString& t
     }
 }
 
-void InotifyWatchBackend::_flushUnpairedMoves() {
+void InotifyWatchBackend::_flushUnpairedMoves()
+{
     const std::vector<PendingMove> moves = std::exchange(m_pendingMoves, {});
     for (const PendingMove& move : moves) {
         // Moved out of the tree: a folder's watches would otherwise follow it to its new place.
@@ -220,14 +233,16 @@ void InotifyWatchBackend::_flushUnpairedMoves() {
     }
 }
 
-void InotifyWatchBackend::_rescan() {
+void InotifyWatchBackend::_rescan()
+{
     // Events were dropped: folders may have appeared unseen, files may have changed unseen.
     _flushUnpairedMoves();
     if (QFileInfo(m_root).isDir())
         _addTree(m_root, true);
 }
 
-void InotifyWatchBackend::_closeAll() {
+void InotifyWatchBackend::_closeAll()
+{
     for (auto it = m_pathOfWatch.cbegin(); it != m_pathOfWatch.cend(); ++it)
         inotify_rm_watch(m_fd, it.key());
     m_pathOfWatch.clear();

@@ -5,7 +5,8 @@
 #include <QVariant>
 
 namespace {
-QString userName() {
+QString userName()
+{
     QString name = qEnvironmentVariable("USER");
     if (name.isEmpty()) {
         name = qEnvironmentVariable("USERNAME");
@@ -15,7 +16,8 @@ QString userName() {
 } // namespace
 
 SingleInstance::SingleInstance(QString key, QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     // Hashed so that any user name gives a short, valid socket name.
     const QByteArray user =
         QCryptographicHash::hash(userName().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
@@ -26,7 +28,8 @@ SingleInstance::SingleInstance(QString key, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::claim(const QString& argument, std::chrono::milliseconds timeout) {
+bool SingleInstance::claim(const QString& argument, std::chrono::milliseconds timeout)
+{
     if (m_server.isListening()) {
         return true;
     }
@@ -41,7 +44,8 @@ bool SingleInstance::claim(const QString& argument, std::chrono::milliseconds ti
     return true;
 }
 
-bool SingleInstance::handOff(const QString& argument, std::chrono::milliseconds timeout) {
+bool SingleInstance::handOff(const QString& argument, std::chrono::milliseconds timeout)
+{
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(int(timeout.count()))) {
@@ -56,7 +60,8 @@ bool SingleInstance::handOff(const QString& argument, std::chrono::milliseconds 
     return written;
 }
 
-void SingleInstance::acceptConnections() {
+void SingleInstance::acceptConnections()
+{
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         auto deliver = [this, socket] {

@@ -10,16 +10,20 @@
 SearchInteractionTracker::SearchInteractionTracker(SearchPersonalizationRepository& personalization,
                                                    QObject* parent)
     : QObject(parent)
-    , m_personalization(personalization) {}
+    , m_personalization(personalization)
+{
+}
 
 void SearchInteractionTracker::onSelectedScreenshotChanged(
-    const std::optional<Screenshot>& screenshot, const QString& searchText) {
+    const std::optional<Screenshot>& screenshot, const QString& searchText)
+{
     if (screenshot)
         onScreenshotOpened(*screenshot, searchText);
 }
 
 void SearchInteractionTracker::onScreenshotOpened(const Screenshot& screenshot,
-                                                  const QString& searchText) {
+                                                  const QString& searchText)
+{
     if (searchText.trimmed().isEmpty())
         return;
     // The same words the search looks up; the time of day does not change them.

@@ -19,7 +19,9 @@ public:
     SearchResults(QList<Screenshot> items, SearchQuery query, bool loading)
         : m_items(std::move(items))
         , m_query(std::move(query))
-        , m_loading(loading) {}
+        , m_loading(loading)
+    {
+    }
 
     const QList<Screenshot>& items() const { return m_items; }
     const SearchQuery& query() const { return m_query; }
@@ -29,7 +31,8 @@ public:
     int count() const { return int(m_items.size()); }
 
     // Same items (by id, in order), query and loading flag.
-    bool operator==(const SearchResults& other) const {
+    bool operator==(const SearchResults& other) const
+    {
         return m_items == other.m_items && m_query == other.m_query && m_loading == other.m_loading;
     }
     bool operator!=(const SearchResults& other) const { return !(*this == other); }

@@ -9,7 +9,8 @@
 namespace {
 
 // One pass of a running-sum box blur along rows (horizontal) or columns.
-void boxBlur(std::vector<float>& data, int w, int h, int radius, bool horizontal) {
+void boxBlur(std::vector<float>& data, int w, int h, int radius, bool horizontal)
+{
     if (radius <= 0) {
         return;
     }
@@ -47,55 +48,64 @@ void boxBlur(std::vector<float>& data, int w, int h, int radius, bool horizontal
 } // namespace
 
 BoxShadowItem::BoxShadowItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : QQuickPaintedItem(parent)
+{
     connect(this, &BoxShadowItem::shapeChanged, this, &BoxShadowItem::invalidate);
 }
 
-void BoxShadowItem::setColor(const QColor& color) {
+void BoxShadowItem::setColor(const QColor& color)
+{
     if (color != m_color) {
         m_color = color;
         emit shapeChanged();
     }
 }
 
-void BoxShadowItem::setBlur(qreal blur) {
+void BoxShadowItem::setBlur(qreal blur)
+{
     if (blur != m_blur) {
         m_blur = qMax<qreal>(0, blur);
         emit shapeChanged();
     }
 }
 
-void BoxShadowItem::setSpread(qreal spread) {
+void BoxShadowItem::setSpread(qreal spread)
+{
     if (spread != m_spread) {
         m_spread = spread;
         emit shapeChanged();
     }
 }
 
-void BoxShadowItem::setRadius(qreal radius) {
+void BoxShadowItem::setRadius(qreal radius)
+{
     if (radius != m_radius) {
         m_radius = qMax<qreal>(0, radius);
         emit shapeChanged();
     }
 }
 
-qreal BoxShadowItem::margin() const {
+qreal BoxShadowItem::margin() const
+{
     return std::ceil(3 * sigmaFor(m_blur) + qMax<qreal>(0, m_spread));
 }
 
-void BoxShadowItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+void BoxShadowItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
         invalidate();
     }
 }
 
-void BoxShadowItem::invalidate() {
+void BoxShadowItem::invalidate()
+{
     m_cache = QImage();
     update();
 }
 
-void BoxShadowItem::paint(QPainter* painter) {
+void BoxShadowItem::paint(QPainter* painter)
+{
     const int w = int(std::ceil(width()));
     const int h = int(std::ceil(height()));
     if (w <= 0 || h <= 0 || m_color.alpha() == 0) {

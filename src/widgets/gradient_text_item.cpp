@@ -10,11 +10,13 @@
 #include <cmath>
 
 GradientTextItem::GradientTextItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : QQuickPaintedItem(parent)
+{
     setAntialiasing(true);
 }
 
-void GradientTextItem::setText(const QString& text) {
+void GradientTextItem::setText(const QString& text)
+{
     if (text == m_text) {
         return;
     }
@@ -24,7 +26,8 @@ void GradientTextItem::setText(const QString& text) {
     update();
 }
 
-void GradientTextItem::setFont(const QFont& font) {
+void GradientTextItem::setFont(const QFont& font)
+{
     if (font == m_font) {
         return;
     }
@@ -34,7 +37,8 @@ void GradientTextItem::setFont(const QFont& font) {
     update();
 }
 
-void GradientTextItem::setHorizontalAlignment(int alignment) {
+void GradientTextItem::setHorizontalAlignment(int alignment)
+{
     if (alignment == m_alignment) {
         return;
     }
@@ -43,12 +47,14 @@ void GradientTextItem::setHorizontalAlignment(int alignment) {
     update();
 }
 
-void GradientTextItem::updateImplicitSize() {
+void GradientTextItem::updateImplicitSize()
+{
     const QFontMetricsF metrics(m_font);
     setImplicitSize(std::ceil(metrics.horizontalAdvance(m_text)), std::ceil(metrics.height()));
 }
 
-void GradientTextItem::paint(QPainter* painter) {
+void GradientTextItem::paint(QPainter* painter)
+{
     if (m_text.isEmpty()) {
         return;
     }

@@ -6,12 +6,14 @@
 #include <QSvgRenderer>
 
 IconItem::IconItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : QQuickPaintedItem(parent)
+{
     setAntialiasing(true);
     setImplicitSize(24, 24);
 }
 
-void IconItem::setName(const QString& name) {
+void IconItem::setName(const QString& name)
+{
     if (name == m_name) {
         return;
     }
@@ -20,7 +22,8 @@ void IconItem::setName(const QString& name) {
     update();
 }
 
-void IconItem::setColor(const QColor& color) {
+void IconItem::setColor(const QColor& color)
+{
     if (color == m_color) {
         return;
     }
@@ -29,7 +32,8 @@ void IconItem::setColor(const QColor& color) {
     update();
 }
 
-void IconItem::setBrandGradient(bool on) {
+void IconItem::setBrandGradient(bool on)
+{
     if (on == m_brandGradient) {
         return;
     }
@@ -38,7 +42,8 @@ void IconItem::setBrandGradient(bool on) {
     update();
 }
 
-void IconItem::paint(QPainter* painter) {
+void IconItem::paint(QPainter* painter)
+{
     const QByteArray svg = IconSet::svg(m_name, m_color, m_brandGradient);
     if (svg.isEmpty() || width() <= 0 || height() <= 0) {
         return;

@@ -7,7 +7,8 @@ namespace {
 
 // Markup inside the <svg> element. "C" stands for the drawing colour. Stroked shapes inherit the
 // root's stroke; filled shapes say fill="C".
-QString gearPath() {
+QString gearPath()
+{
     // Eight teeth around a ring, drawn as one closed outline.
     const int teeth = 8;
     const qreal outer = 10.0, inner = 7.6, cx = 12, cy = 12;
@@ -26,7 +27,8 @@ QString gearPath() {
     return d + QStringLiteral("Z");
 }
 
-const QHash<QString, QString>& table() {
+const QHash<QString, QString>& table()
+{
     static const QHash<QString, QString> icons = [] {
         const QString gear = gearPath();
         QHash<QString, QString> t;
@@ -168,23 +170,27 @@ const QHash<QString, QString>& table() {
     return icons;
 }
 
-QString colorText(const QColor& color) {
+QString colorText(const QColor& color)
+{
     return color.name(QColor::HexRgb);
 }
 
 } // namespace
 
-bool IconSet::contains(const QString& name) {
+bool IconSet::contains(const QString& name)
+{
     return table().contains(name);
 }
 
-QStringList IconSet::names() {
+QStringList IconSet::names()
+{
     QStringList list = table().keys();
     list.sort();
     return list;
 }
 
-QByteArray IconSet::svg(const QString& name, const QColor& color, bool brandGradient) {
+QByteArray IconSet::svg(const QString& name, const QColor& color, bool brandGradient)
+{
     const QString body = table().value(name);
     if (body.isEmpty()) {
         return {};

@@ -4,11 +4,13 @@
 #include <QRadialGradient>
 
 RadialGlowItem::RadialGlowItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : QQuickPaintedItem(parent)
+{
     setAntialiasing(true);
 }
 
-void RadialGlowItem::setColors(const QVariantList& colors) {
+void RadialGlowItem::setColors(const QVariantList& colors)
+{
     if (colors == m_colors) {
         return;
     }
@@ -17,7 +19,8 @@ void RadialGlowItem::setColors(const QVariantList& colors) {
     update();
 }
 
-void RadialGlowItem::paint(QPainter* painter) {
+void RadialGlowItem::paint(QPainter* painter)
+{
     if (m_colors.size() < 2) {
         return;
     }

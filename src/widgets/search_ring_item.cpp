@@ -6,11 +6,13 @@
 #include <QPainter>
 
 SearchRingItem::SearchRingItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : QQuickPaintedItem(parent)
+{
     setAntialiasing(true);
 }
 
-void SearchRingItem::setTurn(qreal turn) {
+void SearchRingItem::setTurn(qreal turn)
+{
     if (turn != m_turn) {
         m_turn = turn;
         emit changed();
@@ -18,7 +20,8 @@ void SearchRingItem::setTurn(qreal turn) {
     }
 }
 
-void SearchRingItem::setPulse(qreal pulse) {
+void SearchRingItem::setPulse(qreal pulse)
+{
     if (pulse != m_pulse) {
         m_pulse = pulse;
         emit changed();
@@ -26,7 +29,8 @@ void SearchRingItem::setPulse(qreal pulse) {
     }
 }
 
-void SearchRingItem::setStrength(qreal strength) {
+void SearchRingItem::setStrength(qreal strength)
+{
     if (strength != m_strength) {
         m_strength = strength;
         emit changed();
@@ -34,7 +38,8 @@ void SearchRingItem::setStrength(qreal strength) {
     }
 }
 
-void SearchRingItem::paint(QPainter* painter) {
+void SearchRingItem::paint(QPainter* painter)
+{
     const qreal p = m_pulse, b = m_strength;
     // A clockwise sweep turned clockwise by the rotation: Qt's conical gradient runs
     // counter-clockwise, so the stops are mirrored and the angle negated.

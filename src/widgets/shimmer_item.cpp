@@ -6,11 +6,13 @@
 #include <QPainter>
 
 ShimmerItem::ShimmerItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : QQuickPaintedItem(parent)
+{
     setAntialiasing(true);
 }
 
-void ShimmerItem::setProgress(qreal progress) {
+void ShimmerItem::setProgress(qreal progress)
+{
     if (progress == m_progress) {
         return;
     }
@@ -19,7 +21,8 @@ void ShimmerItem::setProgress(qreal progress) {
     update();
 }
 
-void ShimmerItem::setRadius(qreal radius) {
+void ShimmerItem::setRadius(qreal radius)
+{
     if (radius == m_radius) {
         return;
     }
@@ -28,7 +31,8 @@ void ShimmerItem::setRadius(qreal radius) {
     update();
 }
 
-void ShimmerItem::paint(QPainter* painter) {
+void ShimmerItem::paint(QPainter* painter)
+{
     // Positions are measured from the centre in half-widths and half-heights.
     const qreal hw = width() / 2, hh = height() / 2;
     auto at = [&](qreal ax, qreal ay) { return QPointF(hw + ax * hw, hh + ay * hh); };

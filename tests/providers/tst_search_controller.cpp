@@ -1,7 +1,7 @@
-#include "support/fixed_time_zone.h"
 #include "data/db/database_error.h"
 #include "providers/search_controller.h"
 #include "services/search/search_test_library.h"
+#include "support/fixed_time_zone.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -13,12 +13,14 @@
 class Setup : public QObject {
     Q_OBJECT
 public slots:
-    void applicationAvailable() {
+    void applicationAvailable()
+    {
         AppFonts::load();
         QGuiApplication::setFont(AppFonts::body(14));
     }
 
-    void qmlEngineAvailable(QQmlEngine* engine) {
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
         QmlTypes::prepareEngine(*engine);
         auto* models = new UiModels(engine);
         models->expose(*engine->rootContext());

@@ -2,19 +2,22 @@
 
 #include <QJsonArray>
 
-void FakeBackendClient::setSession(std::optional<AuthSession> session, AuthEvent event) {
+void FakeBackendClient::setSession(std::optional<AuthSession> session, AuthEvent event)
+{
     m_state = AuthState{event, std::move(session)};
     emit authStateChanged(m_state);
 }
 
-std::optional<AuthUser> FakeBackendClient::currentUser() const {
+std::optional<AuthUser> FakeBackendClient::currentUser() const
+{
     if (!m_state.session) {
         return std::nullopt;
     }
     return m_state.session->user;
 }
 
-QCoro::Task<Result<AuthSession>> FakeBackendClient::getSessionFromUrl(QUrl link) {
+QCoro::Task<Result<AuthSession>> FakeBackendClient::getSessionFromUrl(QUrl link)
+{
     calls.append(
         {QStringLiteral("getSessionFromUrl"), {{QStringLiteral("link"), link.toString()}}});
     setLastFailureWasRejection(errorIsRejection);
@@ -26,7 +29,8 @@ QCoro::Task<Result<AuthSession>> FakeBackendClient::getSessionFromUrl(QUrl link)
 }
 
 QCoro::Task<Result<AuthSession>> FakeBackendClient::signInWithPassword(QString email,
-                                                                       QString password) {
+                                                                       QString password)
+{
     calls.append({QStringLiteral("signInWithPassword"), {{QStringLiteral("email"), email}}});
     setLastFailureWasRejection(errorIsRejection);
     if (!error.isEmpty() || !sessionToGrant) {
@@ -37,7 +41,8 @@ QCoro::Task<Result<AuthSession>> FakeBackendClient::signInWithPassword(QString e
 }
 
 QCoro::Task<Result<std::optional<AuthSession>>>
-FakeBackendClient::signUp(QString email, QString password, QJsonObject userMetadata) {
+FakeBackendClient::signUp(QString email, QString password, QJsonObject userMetadata)
+{
     calls.append({QStringLiteral("signUp"),
                   {{QStringLiteral("email"), email}, {QStringLiteral("data"), userMetadata}}});
     setLastFailureWasRejection(errorIsRejection);
@@ -50,7 +55,8 @@ FakeBackendClient::signUp(QString email, QString password, QJsonObject userMetad
     co_return sessionToGrant;
 }
 
-QCoro::Task<Result<QUrl>> FakeBackendClient::oauthSignInUrl(QString provider, QUrl redirectTo) {
+QCoro::Task<Result<QUrl>> FakeBackendClient::oauthSignInUrl(QString provider, QUrl redirectTo)
+{
     calls.append({QStringLiteral("oauthSignInUrl"),
                   {{QStringLiteral("provider"), provider},
                    {QStringLiteral("redirectTo"), redirectTo.toString()}}});
@@ -61,7 +67,8 @@ QCoro::Task<Result<QUrl>> FakeBackendClient::oauthSignInUrl(QString provider, QU
     co_return QUrl(QStringLiteral("https://accounts.example.test/authorize?provider=") + provider);
 }
 
-QCoro::Task<Status> FakeBackendClient::signOut() {
+QCoro::Task<Status> FakeBackendClient::signOut()
+{
     calls.append({QStringLiteral("signOut"), {}});
     setSession(std::nullopt, AuthEvent::SignedOut);
     co_return Done{};
@@ -69,7 +76,8 @@ QCoro::Task<Status> FakeBackendClient::signOut() {
 
 QCoro::Task<Result<std::optional<QJsonObject>>>
 FakeBackendClient::selectSingle(QString table, QString columns, QString filterColumn,
-                                QString filterValue) {
+                                QString filterValue)
+{
     calls.append({QStringLiteral("selectSingle"),
                   {{QStringLiteral("table"), table},
                    {QStringLiteral("columns"), columns},
@@ -81,7 +89,8 @@ FakeBackendClient::selectSingle(QString table, QString columns, QString filterCo
     co_return rowToReturn;
 }
 
-QCoro::Task<Status> FakeBackendClient::upsert(QString table, QJsonObject row, QString onConflict) {
+QCoro::Task<Status> FakeBackendClient::upsert(QString table, QJsonObject row, QString onConflict)
+{
     calls.append({QStringLiteral("upsert"),
                   {{QStringLiteral("table"), table},
                    {QStringLiteral("row"), row},
@@ -94,7 +103,8 @@ QCoro::Task<Status> FakeBackendClient::upsert(QString table, QJsonObject row, QS
 
 QCoro::Task<Status> FakeBackendClient::uploadFile(QString bucket, QString objectPath,
                                                   QString filePath, bool replaceExisting,
-                                                  QString cacheControl) {
+                                                  QString cacheControl)
+{
     calls.append({QStringLiteral("uploadFile"),
                   {{QStringLiteral("bucket"), bucket},
                    {QStringLiteral("objectPath"), objectPath},
@@ -107,7 +117,8 @@ QCoro::Task<Status> FakeBackendClient::uploadFile(QString bucket, QString object
     co_return Done{};
 }
 
-QCoro::Task<Result<QJsonValue>> FakeBackendClient::invokeFunction(QString name, QJsonObject body) {
+QCoro::Task<Result<QJsonValue>> FakeBackendClient::invokeFunction(QString name, QJsonObject body)
+{
     calls.append({QStringLiteral("invokeFunction"),
                   {{QStringLiteral("name"), name}, {QStringLiteral("body"), body}}});
     if (!error.isEmpty()) {

@@ -20,7 +20,8 @@ struct AppColors {
     static constexpr QRgb dangerRed = 0xFFEF4444;
 
     static QColor color(QRgb argb) { return QColor::fromRgba(argb); }
-    static QColor withAlpha(QRgb argb, qreal opacity) {
+    static QColor withAlpha(QRgb argb, qreal opacity)
+    {
         QColor c = QColor::fromRgba(argb);
         c.setAlphaF(qBound(0.0, opacity, 1.0));
         return c;
@@ -35,11 +36,13 @@ struct ShadowSpec {
     qreal offsetY = 0;
 
     // A soft black shadow at 4 % opacity.
-    static ShadowSpec elevation(qreal blur, qreal y = 2) {
+    static ShadowSpec elevation(qreal blur, qreal y = 2)
+    {
         return {QColor(0, 0, 0, qRound(0.04 * 255)), blur, 0, y};
     }
     // A coloured halo at 15 % opacity, 4 below the box.
-    static ShadowSpec glow(const QColor& color, qreal blur, qreal spread) {
+    static ShadowSpec glow(const QColor& color, qreal blur, qreal spread)
+    {
         QColor c = color;
         c.setAlphaF(0.15);
         return {c, blur, spread, 4};

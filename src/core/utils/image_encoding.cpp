@@ -8,14 +8,16 @@
 
 #include <cmath>
 
-QSize ImageEncoding::targetSize(QSize source) {
+QSize ImageEncoding::targetSize(QSize source)
+{
     const int longer = std::max(source.width(), source.height());
     const double scale = longer <= kMaxSide ? 1.0 : double(kMaxSide) / double(longer);
     // std::round rounds halves away from zero.
     return QSize(int(std::round(source.width() * scale)), int(std::round(source.height() * scale)));
 }
 
-std::optional<QString> ImageEncoding::toBase64PngNow(const QString& path) {
+std::optional<QString> ImageEncoding::toBase64PngNow(const QString& path)
+{
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -60,6 +62,7 @@ std::optional<QString> ImageEncoding::toBase64PngNow(const QString& path) {
     return QString::fromLatin1(png.toBase64());
 }
 
-QCoro::Task<std::optional<QString>> ImageEncoding::toBase64Png(QString path) {
+QCoro::Task<std::optional<QString>> ImageEncoding::toBase64Png(QString path)
+{
     co_return toBase64PngNow(path);
 }

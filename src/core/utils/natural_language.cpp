@@ -3,7 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-QStringList NaturalLanguage::extractProperNouns(const QString& text) {
+QStringList NaturalLanguage::extractProperNouns(const QString& text)
+{
     // No Unicode properties: \b sees only ASCII letters, digits and "_" as word characters.
     static const QRegularExpression re(QStringLiteral("\\b[A-Z][a-z]{2,}\\b"));
     static const QSet<QString> excluded = {

@@ -11,16 +11,19 @@ namespace {
 
 const QChar ellipsis(0x2026);
 
-bool isDecimalDigit(QChar c) {
+bool isDecimalDigit(QChar c)
+{
     return c >= u'0' && c <= u'9';
 }
 
-bool isHexDigit(QChar c) {
+bool isHexDigit(QChar c)
+{
     return isDecimalDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 // Whether the digits (no sign, no prefix) stay within the signed 64-bit range.
-bool fitsInt64(QStringView digits, int base) {
+bool fitsInt64(QStringView digits, int base)
+{
     constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max());
     quint64 value = 0;
     for (const QChar c : digits) {
@@ -36,19 +39,22 @@ bool fitsInt64(QStringView digits, int base) {
 
 } // namespace
 
-const QRegularExpression& TextUtils::_tokenRe() {
+const QRegularExpression& TextUtils::_tokenRe()
+{
     static const QRegularExpression re(QStringLiteral("[A-Za-z0-9_#@\\+]+"));
     return re;
 }
 
-const QRegularExpression& TextUtils::_sentenceRe() {
+const QRegularExpression& TextUtils::_sentenceRe()
+{
     // Unicode-aware \s so that no-break and other wide spaces end a sentence too.
     static const QRegularExpression re(QStringLiteral("(?<=[.!?])\\s+"),
                                        QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
-const QStringList& TextUtils::stopWords() {
+const QStringList& TextUtils::stopWords()
+{
     static const QStringList words = {
         QStringLiteral("the"),  QStringLiteral("a"),     QStringLiteral("an"),
         QStringLiteral("and"),  QStringLiteral("or"),    QStringLiteral("but"),
@@ -71,12 +77,14 @@ const QStringList& TextUtils::stopWords() {
     return words;
 }
 
-bool TextUtils::isStopWord(const QString& token) {
+bool TextUtils::isStopWord(const QString& token)
+{
     static const QSet<QString> set(stopWords().cbegin(), stopWords().cend());
     return set.contains(token);
 }
 
-bool TextUtils::readsAsInteger(const QString& token) {
+bool TextUtils::readsAsInteger(const QString& token)
+{
     QStringView view(token);
     if (view.size() > 2 && view[0] == u'0' && (view[1] == u'x' || view[1] == u'X')) {
         const QStringView digits = view.mid(2);
@@ -89,7 +97,8 @@ bool TextUtils::readsAsInteger(const QString& token) {
            fitsInt64(view, 10);
 }
 
-QStringList TextUtils::tokenize(const QString& text) {
+QStringList TextUtils::tokenize(const QString& text)
+{
     QStringList tokens;
     const QString lowered = text.toLower();
     auto it = _tokenRe().globalMatch(lowered);
@@ -106,7 +115,8 @@ QStringList TextUtils::tokenize(const QString& text) {
     return tokens;
 }
 
-QStringList TextUtils::sentences(const QString& text) {
+QStringList TextUtils::sentences(const QString& text)
+{
     QString normalised = text;
     normalised.replace(u'\r', u' ');
     QStringList result;
@@ -123,7 +133,8 @@ QStringList TextUtils::sentences(const QString& text) {
     return result;
 }
 
-QStringList TextUtils::topKeywords(const QString& text) {
+QStringList TextUtils::topKeywords(const QString& text)
+{
     QStringList distinct; // first appearance order keeps equal keys deterministic
     QHash<QString, int> counts;
     for (const QString& token : tokenize(text)) {
@@ -152,14 +163,16 @@ QStringList TextUtils::topKeywords(const QString& text) {
     return distinct;
 }
 
-QString TextUtils::truncate(const QString& text) {
+QString TextUtils::truncate(const QString& text)
+{
     if (text.size() <= maxSummaryLength) {
         return text;
     }
     return text.left(maxSummaryLength - 1) + ellipsis;
 }
 
-QString TextUtils::firstMeaningfulLine(const QString& text) {
+QString TextUtils::firstMeaningfulLine(const QString& text)
+{
     const QStringList lines = text.split(u'\n');
     for (const QString& line : lines) {
         const QString trimmed = line.trimmed();

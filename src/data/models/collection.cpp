@@ -8,9 +8,12 @@ Collection::Collection(qint64 id, QString name, QRgb color, qint64 itemCount,
     , m_name(std::move(name))
     , m_color(color)
     , m_itemCount(itemCount)
-    , m_coverPath(std::move(coverPath)) {}
+    , m_coverPath(std::move(coverPath))
+{
+}
 
-Collection Collection::fromRow(const SqlStatement& row) {
+Collection Collection::fromRow(const SqlStatement& row)
+{
     const QRgb color = row.isNull("color") ? defaultColor : QRgb(quint32(row.int64("color")));
     const qint64 itemCount = row.isNull("item_count") ? 0 : row.int64("item_count");
     std::optional<QString> cover;

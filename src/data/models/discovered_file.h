@@ -16,25 +16,30 @@ public:
     DiscoveredFile(QString path, qint64 size, QDateTime modified)
         : m_path(std::move(path))
         , m_size(size)
-        , m_modified(std::move(modified)) {}
+        , m_modified(std::move(modified))
+    {
+    }
 
     const QString& path() const { return m_path; }
     qint64 size() const { return m_size; }
     const QDateTime& modified() const { return m_modified; }
 
-    bool operator==(const DiscoveredFile& other) const {
+    bool operator==(const DiscoveredFile& other) const
+    {
         return m_path == other.m_path && m_size == other.m_size && m_modified == other.m_modified;
     }
 
     // ".png", ".jpg", ".jpeg", ".bmp", ".gif", ".webp"
-    static const QStringList& imageExtensions() {
+    static const QStringList& imageExtensions()
+    {
         static const QStringList extensions{".png", ".jpg", ".jpeg", ".bmp", ".gif", ".webp"};
         return extensions;
     }
 
     // The extension runs from the last dot of the last path component; a name whose only dot is
     // its first character (".png") has none. Either separator counts, so Windows paths work too.
-    static bool isImagePath(const QString& path) {
+    static bool isImagePath(const QString& path)
+    {
         const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
         const qsizetype nameStart = slash + 1;
         const qsizetype dot = path.lastIndexOf(u'.');

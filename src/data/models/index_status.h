@@ -5,7 +5,8 @@
 // Indexing state of one screenshot row, stored in `status` by its name.
 enum class IndexStatus { pending, processing, done, failed };
 
-inline QString indexStatusName(IndexStatus status) {
+inline QString indexStatusName(IndexStatus status)
+{
     switch (status) {
     case IndexStatus::pending:
         return QStringLiteral("pending");
@@ -20,7 +21,8 @@ inline QString indexStatusName(IndexStatus status) {
 }
 
 // Exact, case-sensitive match of a stored name; anything unknown reads as pending.
-inline IndexStatus indexStatusFromName(const QString& name) {
+inline IndexStatus indexStatusFromName(const QString& name)
+{
     if (name == QLatin1String("processing")) {
         return IndexStatus::processing;
     }

@@ -35,7 +35,8 @@ struct Columns {
         FieldCount
     };
 
-    explicit Columns(sqlite3_stmt* stmt) {
+    explicit Columns(sqlite3_stmt* stmt)
+    {
         static constexpr const char* names[FieldCount] = {
             "id",       "path",   "file_name",   "folder", "content_hash", "taken_at",
             "ocr_text", "title",  "summary",     "tags",   "category",     "source_app",
@@ -56,11 +57,13 @@ struct Columns {
     int index[FieldCount];
 };
 
-bool isNull(sqlite3_stmt* stmt, int column) {
+bool isNull(sqlite3_stmt* stmt, int column)
+{
     return column < 0 || sqlite3_column_type(stmt, column) == SQLITE_NULL;
 }
 
-QString textAt(sqlite3_stmt* stmt, int column) {
+QString textAt(sqlite3_stmt* stmt, int column)
+{
     if (isNull(stmt, column)) {
         return QString();
     }
@@ -68,13 +71,15 @@ QString textAt(sqlite3_stmt* stmt, int column) {
     return data ? QString::fromUtf8(data, sqlite3_column_bytes(stmt, column)) : QString();
 }
 
-qint64 intAt(sqlite3_stmt* stmt, int column) {
+qint64 intAt(sqlite3_stmt* stmt, int column)
+{
     return isNull(stmt, column) ? 0 : sqlite3_column_int64(stmt, column);
 }
 
 } // namespace
 
-Screenshot Screenshot::fromRow(const SqlStatement& row) {
+Screenshot Screenshot::fromRow(const SqlStatement& row)
+{
     sqlite3_stmt* stmt = row.handle();
     const Columns columns(stmt);
     const auto at = [&](Columns::Field field) { return columns.index[field]; };
@@ -102,7 +107,8 @@ Screenshot Screenshot::fromRow(const SqlStatement& row) {
     return s;
 }
 
-QStringList Screenshot::decodeTags(const QString& json) {
+QStringList Screenshot::decodeTags(const QString& json)
+{
     if (json.isEmpty()) {
         return {};
     }
@@ -123,7 +129,8 @@ QStringList Screenshot::decodeTags(const QString& json) {
     return tags;
 }
 
-double Screenshot::aspectRatio() const {
+double Screenshot::aspectRatio() const
+{
     if (m_width > 0 && m_height > 0) {
         return std::clamp(double(m_width) / double(m_height), 0.55, 2.1);
     }
@@ -131,7 +138,8 @@ double Screenshot::aspectRatio() const {
 }
 
 #define LORIMEK_SCREENSHOT_WITH(Name, Type, member)                                                \
-    Screenshot Screenshot::with##Name(Type value) const {                                          \
+    Screenshot Screenshot::with##Name(Type value) const                                            \
+    {                                                                                              \
         Screenshot copy = *this;                                                                   \
         copy.member = value;                                                                       \
         return copy;                                                                               \

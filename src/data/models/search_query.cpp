@@ -11,9 +11,12 @@ SearchQuery::SearchQuery(QString text, QStringList tags, std::optional<QString> 
     , m_folder(std::move(folder))
     , m_before(std::move(before))
     , m_after(std::move(after))
-    , m_favoritesOnly(favoritesOnly) {}
+    , m_favoritesOnly(favoritesOnly)
+{
+}
 
-SearchQuery SearchQuery::parse(const QString& raw) {
+SearchQuery SearchQuery::parse(const QString& raw)
+{
     SearchQuery query;
     QStringList freeText;
     const QStringList tokens = raw.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -53,12 +56,14 @@ SearchQuery SearchQuery::parse(const QString& raw) {
     return query;
 }
 
-bool SearchQuery::isEmpty() const {
+bool SearchQuery::isEmpty() const
+{
     return m_text.isEmpty() && m_tags.isEmpty() && !m_category && !m_folder && !m_before &&
            !m_after && !m_favoritesOnly;
 }
 
-bool SearchQuery::operator==(const SearchQuery& other) const {
+bool SearchQuery::operator==(const SearchQuery& other) const
+{
     return m_text == other.m_text && m_tags == other.m_tags && m_category == other.m_category &&
            m_folder == other.m_folder && m_before == other.m_before && m_after == other.m_after &&
            m_favoritesOnly == other.m_favoritesOnly;

@@ -21,7 +21,9 @@ public:
         , m_keywordText(std::move(keywordText))
         , m_recencyBoost(recencyBoost)
         , m_windowStart(std::move(windowStart))
-        , m_windowEnd(std::move(windowEnd)) {}
+        , m_windowEnd(std::move(windowEnd))
+    {
+    }
 
     const SearchQuery& query() const { return m_query; }
     // Text to embed for the vector search.

@@ -1,14 +1,18 @@
 #include "data/repositories/change_notifier.h"
 
 ChangeNotifier::ChangeNotifier(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{
+}
 
-void ChangeNotifier::dispose() {
+void ChangeNotifier::dispose()
+{
     m_disposed = true;
     disconnect(this, &ChangeNotifier::changed, nullptr, nullptr);
 }
 
-void ChangeNotifier::_notify() {
+void ChangeNotifier::_notify()
+{
     if (m_disposed) {
         return;
     }

@@ -15,13 +15,17 @@ const char* const kItemCount =
 CollectionRepository::CollectionRepository(AppDatabase& db, QObject* parent)
     : ChangeNotifier(parent)
     , m_db(db)
-    , m_clock([] { return QDateTime::currentDateTime(); }) {}
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
 
-void CollectionRepository::setClock(std::function<QDateTime()> clock) {
+void CollectionRepository::setClock(std::function<QDateTime()> clock)
+{
     m_clock = std::move(clock);
 }
 
-QList<Collection> CollectionRepository::all() const {
+QList<Collection> CollectionRepository::all() const
+{
     // Ties in added_at and created_at fall back to insertion order so the cover and the list order
     // stay stable between reads.
     SqlStatement statement = m_db.prepare(
@@ -39,7 +43,8 @@ QList<Collection> CollectionRepository::all() const {
     return collections;
 }
 
-std::optional<Collection> CollectionRepository::byId(qint64 id) const {
+std::optional<Collection> CollectionRepository::byId(qint64 id) const
+{
     SqlStatement statement = m_db.prepare(
         QStringLiteral("SELECT c.*, %1, NULL AS cover_path FROM collections c WHERE c.id = ?")
             .arg(QLatin1String(kItemCount)));
@@ -50,7 +55,8 @@ std::optional<Collection> CollectionRepository::byId(qint64 id) const {
     return Collection::fromRow(statement);
 }
 
-qint64 CollectionRepository::create(const QString& name, QRgb color) {
+qint64 CollectionRepository::create(const QString& name, QRgb color)
+{
     m_db.prepare(QStringLiteral("INSERT INTO collections (name, description, color, created_at) "
                                 "VALUES (?, ?, ?, ?)"))
         .bindAll(name, QString(QLatin1String("")), qint64(color), m_clock().toMSecsSinceEpoch())
@@ -60,19 +66,22 @@ qint64 CollectionRepository::create(const QString& name, QRgb color) {
     return id;
 }
 
-void CollectionRepository::rename(qint64 id, const QString& name) {
+void CollectionRepository::rename(qint64 id, const QString& name)
+{
     m_db.prepare(QStringLiteral("UPDATE collections SET name = ? WHERE id = ?"))
         .bindAll(name, id)
         .execute();
     _notify();
 }
 
-void CollectionRepository::deleteCollection(qint64 id) {
+void CollectionRepository::deleteCollection(qint64 id)
+{
     m_db.prepare(QStringLiteral("DELETE FROM collections WHERE id = ?")).bind(1, id).execute();
     _notify();
 }
 
-void CollectionRepository::addToCollection(qint64 collectionId, qint64 screenshotId) {
+void CollectionRepository::addToCollection(qint64 collectionId, qint64 screenshotId)
+{
     _requireMembershipEnds(collectionId, screenshotId);
     m_db.prepare(QStringLiteral("INSERT INTO collection_items (collection_id, screenshot_id, "
                                 "added_at) VALUES (?, ?, ?) "
@@ -83,7 +92,8 @@ void CollectionRepository::addToCollection(qint64 collectionId, qint64 screensho
     _notify();
 }
 
-void CollectionRepository::removeFromCollection(qint64 collectionId, qint64 screenshotId) {
+void CollectionRepository::removeFromCollection(qint64 collectionId, qint64 screenshotId)
+{
     _requireMembershipEnds(collectionId, screenshotId);
     m_db.prepare(QStringLiteral(
                      "DELETE FROM collection_items WHERE collection_id = ? AND screenshot_id = ?"))
@@ -92,7 +102,8 @@ void CollectionRepository::removeFromCollection(qint64 collectionId, qint64 scre
     _notify();
 }
 
-QList<qint64> CollectionRepository::collectionsOf(qint64 screenshotId) const {
+QList<qint64> CollectionRepository::collectionsOf(qint64 screenshotId) const
+{
     SqlStatement statement = m_db.prepare(
         QStringLiteral("SELECT collection_id FROM collection_items WHERE screenshot_id = ? "
                        "ORDER BY collection_id"));
@@ -104,7 +115,8 @@ QList<qint64> CollectionRepository::collectionsOf(qint64 screenshotId) const {
     return ids;
 }
 
-void CollectionRepository::_requireMembershipEnds(qint64 collectionId, qint64 screenshotId) const {
+void CollectionRepository::_requireMembershipEnds(qint64 collectionId, qint64 screenshotId) const
+{
     // The foreign keys would reject the insert too, but without saying which end is missing.
     SqlStatement statement = m_db.prepare(
         QStringLiteral("SELECT EXISTS(SELECT 1 FROM collections WHERE id = ?) AS has_collection, "

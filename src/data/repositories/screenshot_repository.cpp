@@ -10,14 +10,16 @@
 
 namespace {
 
-QString encodeList(const QStringList& values) {
+QString encodeList(const QStringList& values)
+{
     return QString::fromUtf8(
         QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
 }
 
 // Conditions, join and parameters shared by page() and count().
 struct FilterSql {
-    explicit FilterSql(const LibraryFilter& filter) {
+    explicit FilterSql(const LibraryFilter& filter)
+    {
         if (filter.favoritesOnly) {
             conditions << QStringLiteral("s.is_favorite = 1");
         }
@@ -32,14 +34,16 @@ struct FilterSql {
         }
     }
 
-    QString where() const {
+    QString where() const
+    {
         return conditions.isEmpty()
                    ? QString()
                    : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
 
     // Binds the condition parameters from 1; returns the next free index.
-    int bind(SqlStatement& statement) const {
+    int bind(SqlStatement& statement) const
+    {
         int index = 1;
         if (textParameter) {
             statement.bind(index++, *textParameter);
@@ -56,14 +60,16 @@ struct FilterSql {
     std::optional<qint64> collectionId;
 };
 
-std::optional<Screenshot> single(SqlStatement& statement) {
+std::optional<Screenshot> single(SqlStatement& statement)
+{
     if (!statement.next()) {
         return std::nullopt;
     }
     return Screenshot::fromRow(statement);
 }
 
-QList<Screenshot> all(SqlStatement& statement) {
+QList<Screenshot> all(SqlStatement& statement)
+{
     QList<Screenshot> rows;
     while (statement.next()) {
         rows.append(Screenshot::fromRow(statement));
@@ -76,9 +82,12 @@ QList<Screenshot> all(SqlStatement& statement) {
 // --- EmbeddingRows ---
 
 EmbeddingRows::EmbeddingRows(const AppDatabase& db)
-    : m_db(&db) {}
+    : m_db(&db)
+{
+}
 
-EmbeddingRows::iterator EmbeddingRows::begin() {
+EmbeddingRows::iterator EmbeddingRows::begin()
+{
     m_statement.reset();
     m_statement.emplace(m_db->prepare(
         QStringLiteral("SELECT id, embedding FROM screenshots WHERE embedding IS NOT NULL")));
@@ -86,16 +95,19 @@ EmbeddingRows::iterator EmbeddingRows::begin() {
 }
 
 EmbeddingRows::iterator::iterator(SqlStatement* statement)
-    : m_statement(statement) {
+    : m_statement(statement)
+{
     read();
 }
 
-EmbeddingRows::iterator& EmbeddingRows::iterator::operator++() {
+EmbeddingRows::iterator& EmbeddingRows::iterator::operator++()
+{
     read();
     return *this;
 }
 
-void EmbeddingRows::iterator::read() {
+void EmbeddingRows::iterator::read()
+{
     if (!m_statement->next()) {
         m_statement = nullptr;
         m_row = EmbeddingRow();
@@ -112,15 +124,19 @@ void EmbeddingRows::iterator::read() {
 ScreenshotRepository::ScreenshotRepository(AppDatabase& db, QObject* parent)
     : ChangeNotifier(parent)
     , m_db(db)
-    , m_clock([] { return QDateTime::currentDateTime(); }) {}
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
 
-void ScreenshotRepository::setClock(std::function<QDateTime()> clock) {
+void ScreenshotRepository::setClock(std::function<QDateTime()> clock)
+{
     m_clock = std::move(clock);
 }
 
 qint64 ScreenshotRepository::upsertDiscovered(const QString& fileName, qint64 fileSize,
                                               const QString& folder, const QString& path,
-                                              const QDateTime& takenAt) {
+                                              const QDateTime& takenAt)
+{
     // SQLite evaluates every SET expression against the old row, so the status compares the
     // stored size before file_size takes the new one.
     m_db
@@ -146,20 +162,23 @@ qint64 ScreenshotRepository::upsertDiscovered(const QString& fileName, qint64 fi
     return id;
 }
 
-void ScreenshotRepository::markProcessing(qint64 id) {
+void ScreenshotRepository::markProcessing(qint64 id)
+{
     m_db.prepare(QStringLiteral("UPDATE screenshots SET status = 'processing' WHERE id = ?"))
         .bind(1, id)
         .execute();
 }
 
-void ScreenshotRepository::markFailed(qint64 id) {
+void ScreenshotRepository::markFailed(qint64 id)
+{
     m_db.prepare(QStringLiteral("UPDATE screenshots SET status = 'failed' WHERE id = ?"))
         .bind(1, id)
         .execute();
     _notify();
 }
 
-void ScreenshotRepository::saveIndexResult(const IndexResult& r) {
+void ScreenshotRepository::saveIndexResult(const IndexResult& r)
+{
     SqlStatement statement = m_db.prepare(QStringLiteral(
         "UPDATE screenshots SET content_hash = ?, ocr_text = ?, title = ?, summary = ?, tags = ?, "
         "category = ?, source_app = ?, visual_hints = ?, search_memory = ?, description = ?, "
@@ -179,14 +198,16 @@ void ScreenshotRepository::saveIndexResult(const IndexResult& r) {
     _notify();
 }
 
-void ScreenshotRepository::setFavorite(qint64 id, bool favorite) {
+void ScreenshotRepository::setFavorite(qint64 id, bool favorite)
+{
     m_db.prepare(QStringLiteral("UPDATE screenshots SET is_favorite = ? WHERE id = ?"))
         .bindAll(qint64(favorite ? 1 : 0), id)
         .execute();
     _notify();
 }
 
-void ScreenshotRepository::prune(const QStringList& paths) {
+void ScreenshotRepository::prune(const QStringList& paths)
+{
     if (paths.isEmpty()) {
         return;
     }
@@ -198,12 +219,14 @@ void ScreenshotRepository::prune(const QStringList& paths) {
     _notify();
 }
 
-void ScreenshotRepository::deleteByPath(const QString& path) {
+void ScreenshotRepository::deleteByPath(const QString& path)
+{
     m_db.prepare(QStringLiteral("DELETE FROM screenshots WHERE path = ?")).bind(1, path).execute();
     _notify();
 }
 
-void ScreenshotRepository::setDimensionsBatch(const QList<DimensionsUpdate>& rows) {
+void ScreenshotRepository::setDimensionsBatch(const QList<DimensionsUpdate>& rows)
+{
     if (rows.isEmpty()) {
         return;
     }
@@ -216,20 +239,23 @@ void ScreenshotRepository::setDimensionsBatch(const QList<DimensionsUpdate>& row
     _notify();
 }
 
-std::optional<Screenshot> ScreenshotRepository::byId(qint64 id) const {
+std::optional<Screenshot> ScreenshotRepository::byId(qint64 id) const
+{
     SqlStatement statement = m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE id = ?"));
     statement.bind(1, id);
     return single(statement);
 }
 
-std::optional<Screenshot> ScreenshotRepository::byPath(const QString& path) const {
+std::optional<Screenshot> ScreenshotRepository::byPath(const QString& path) const
+{
     SqlStatement statement =
         m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE path = ?"));
     statement.bind(1, path);
     return single(statement);
 }
 
-QList<Screenshot> ScreenshotRepository::byIds(const QList<qint64>& ids) const {
+QList<Screenshot> ScreenshotRepository::byIds(const QList<qint64>& ids) const
+{
     if (ids.isEmpty()) {
         return {};
     }
@@ -262,7 +288,8 @@ QList<Screenshot> ScreenshotRepository::byIds(const QList<qint64>& ids) const {
 }
 
 QList<Screenshot> ScreenshotRepository::page(int limit, int offset,
-                                             const LibraryFilter& filter) const {
+                                             const LibraryFilter& filter) const
+{
     const FilterSql sql(filter);
     // The id breaks ties between equal capture times so that consecutive pages never repeat or
     // skip a row.
@@ -275,7 +302,8 @@ QList<Screenshot> ScreenshotRepository::page(int limit, int offset,
     return all(statement);
 }
 
-qint64 ScreenshotRepository::count(const LibraryFilter& filter) const {
+qint64 ScreenshotRepository::count(const LibraryFilter& filter) const
+{
     const FilterSql sql(filter);
     QString text;
     if (sql.conditions.isEmpty()) {
@@ -291,7 +319,8 @@ qint64 ScreenshotRepository::count(const LibraryFilter& filter) const {
     return statement.next() ? statement.int64("c") : 0;
 }
 
-QList<CategoryCount> ScreenshotRepository::categories() const {
+QList<CategoryCount> ScreenshotRepository::categories() const
+{
     SqlStatement statement = m_db.prepare(
         QStringLiteral("SELECT category, COUNT(*) c FROM screenshots WHERE category != '' "
                        "GROUP BY category ORDER BY c DESC"));
@@ -302,7 +331,8 @@ QList<CategoryCount> ScreenshotRepository::categories() const {
     return counts;
 }
 
-QHash<QString, ManifestEntry> ScreenshotRepository::pathManifest() const {
+QHash<QString, ManifestEntry> ScreenshotRepository::pathManifest() const
+{
     SqlStatement statement =
         m_db.prepare(QStringLiteral("SELECT path, file_size, taken_at, status FROM screenshots"));
     QHash<QString, ManifestEntry> manifest;
@@ -314,7 +344,8 @@ QHash<QString, ManifestEntry> ScreenshotRepository::pathManifest() const {
     return manifest;
 }
 
-QList<ScreenshotPath> ScreenshotRepository::rowsMissingDimensions() const {
+QList<ScreenshotPath> ScreenshotRepository::rowsMissingDimensions() const
+{
     SqlStatement statement =
         m_db.prepare(QStringLiteral("SELECT id, path FROM screenshots WHERE status = 'done' "
                                     "AND (width = 0 OR height = 0) LIMIT ?"));
@@ -326,11 +357,13 @@ QList<ScreenshotPath> ScreenshotRepository::rowsMissingDimensions() const {
     return rows;
 }
 
-EmbeddingRows ScreenshotRepository::allEmbeddings() const {
+EmbeddingRows ScreenshotRepository::allEmbeddings() const
+{
     return EmbeddingRows(m_db);
 }
 
-QList<KeywordHit> ScreenshotRepository::keywordSearch(const QString& query) const {
+QList<KeywordHit> ScreenshotRepository::keywordSearch(const QString& query) const
+{
     if (query.isEmpty()) {
         return {};
     }

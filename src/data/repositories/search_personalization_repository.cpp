@@ -9,10 +9,13 @@
 SearchPersonalizationRepository::SearchPersonalizationRepository(AppDatabase& db,
                                                                  std::function<QDateTime()> clock)
     : m_db(db)
-    , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }) {}
+    , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); })
+{
+}
 
 void SearchPersonalizationRepository::recordOpen(const QString& category, const QStringList& tokens,
-                                                 qint64 screenshotId, const QStringList& tags) {
+                                                 qint64 screenshotId, const QStringList& tags)
+{
     if (tokens.isEmpty())
         return;
     const qint64 now = m_clock().toMSecsSinceEpoch();
@@ -32,7 +35,8 @@ void SearchPersonalizationRepository::recordOpen(const QString& category, const 
     }
 }
 
-QHash<qint64, double> SearchPersonalizationRepository::boostsFor(const QStringList& tokens) const {
+QHash<qint64, double> SearchPersonalizationRepository::boostsFor(const QStringList& tokens) const
+{
     QHash<qint64, double> totals;
     if (tokens.isEmpty())
         return totals;
@@ -54,7 +58,8 @@ QHash<qint64, double> SearchPersonalizationRepository::boostsFor(const QStringLi
 }
 
 QHash<QString, double>
-SearchPersonalizationRepository::categoryAffinities(const QStringList& tokens) const {
+SearchPersonalizationRepository::categoryAffinities(const QStringList& tokens) const
+{
     QHash<QString, double> totals;
     if (tokens.isEmpty())
         return totals;
@@ -83,14 +88,16 @@ SearchPersonalizationRepository::categoryAffinities(const QStringList& tokens) c
 }
 
 void SearchPersonalizationRepository::forEachChunk(
-    const QStringList& tokens, const std::function<void(const QStringList&)>& run) const {
+    const QStringList& tokens, const std::function<void(const QStringList&)>& run) const
+{
     QStringList distinct = tokens;
     distinct.removeDuplicates();
     for (qsizetype from = 0; from < distinct.size(); from += maxTokensPerStatement)
         run(distinct.mid(from, maxTokensPerStatement));
 }
 
-QString SearchPersonalizationRepository::placeholders(qsizetype count) const {
+QString SearchPersonalizationRepository::placeholders(qsizetype count) const
+{
     QString marks;
     marks.reserve(count * 2);
     for (qsizetype i = 0; i < count; ++i) {

@@ -11,7 +11,8 @@
 namespace {
 
 // A field of the answer: absent and null read as none; any other type but a string is an error.
-std::optional<std::optional<QString>> stringField(const QJsonObject& object, const QString& key) {
+std::optional<std::optional<QString>> stringField(const QJsonObject& object, const QString& key)
+{
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) {
         return std::optional<QString>();
@@ -22,7 +23,8 @@ std::optional<std::optional<QString>> stringField(const QJsonObject& object, con
     return std::optional<QString>(value.toString());
 }
 
-QString tagText(const QJsonValue& value) {
+QString tagText(const QJsonValue& value)
+{
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
@@ -48,10 +50,12 @@ QString tagText(const QJsonValue& value) {
 EdgeFunctionEnrichmentService::EdgeFunctionEnrichmentService(BackendClient* client,
                                                              HeuristicEnrichmentService fallback)
     : m_client(client)
-    , m_fallback(std::move(fallback)) {}
+    , m_fallback(std::move(fallback))
+{
+}
 
-std::optional<EnrichmentResult>
-EdgeFunctionEnrichmentService::readAnswer(const QJsonValue& answer) {
+std::optional<EnrichmentResult> EdgeFunctionEnrichmentService::readAnswer(const QJsonValue& answer)
+{
     if (!answer.isObject()) {
         return std::nullopt;
     }
@@ -94,7 +98,8 @@ EdgeFunctionEnrichmentService::readAnswer(const QJsonValue& answer) {
 }
 
 QCoro::Task<EnrichmentResult>
-EdgeFunctionEnrichmentService::enrich(QString fileName, QString ocrText, QString imagePath) {
+EdgeFunctionEnrichmentService::enrich(QString fileName, QString ocrText, QString imagePath)
+{
     // Nothing below touches `this` after a suspension: the service may be swapped meanwhile.
     const HeuristicEnrichmentService fallback = m_fallback;
     QPointer<BackendClient> client = m_client;

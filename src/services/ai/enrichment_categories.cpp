@@ -2,7 +2,8 @@
 
 #include <QSet>
 
-const QList<EnrichmentCategories::Rule>& EnrichmentCategories::rules() {
+const QList<EnrichmentCategories::Rule>& EnrichmentCategories::rules()
+{
     static const QList<Rule> table = {
         {QStringLiteral("error"),
          {QStringLiteral("exception"), QStringLiteral("error"), QStringLiteral("failed"),
@@ -54,7 +55,8 @@ const QList<EnrichmentCategories::Rule>& EnrichmentCategories::rules() {
     return table;
 }
 
-const QStringList& EnrichmentCategories::cloudCategories() {
+const QStringList& EnrichmentCategories::cloudCategories()
+{
     static const QStringList names = {
         QStringLiteral("code"),     QStringLiteral("error"),  QStringLiteral("receipt"),
         QStringLiteral("shopping"), QStringLiteral("social"), QStringLiteral("chat"),
@@ -65,7 +67,8 @@ const QStringList& EnrichmentCategories::cloudCategories() {
     return names;
 }
 
-bool EnrichmentCategories::isKnown(const QString& category) {
+bool EnrichmentCategories::isKnown(const QString& category)
+{
     static const QSet<QString> set(cloudCategories().cbegin(), cloudCategories().cend());
     return set.contains(category);
 }

@@ -13,12 +13,14 @@ constexpr int maxTextTags = 3;
 } // namespace
 
 QCoro::Task<EnrichmentResult> HeuristicEnrichmentService::enrich(QString fileName, QString ocrText,
-                                                                 QString imagePath) {
+                                                                 QString imagePath)
+{
     co_return enrichNow(fileName, ocrText);
 }
 
 EnrichmentResult HeuristicEnrichmentService::enrichNow(const QString& fileName,
-                                                       const QString& ocrText) const {
+                                                       const QString& ocrText) const
+{
     const QString text = ocrText.trimmed();
     const QString fileTitle = _titleFromFileName(fileName);
 
@@ -46,7 +48,8 @@ EnrichmentResult HeuristicEnrichmentService::enrichNow(const QString& fileName,
     return result;
 }
 
-QString HeuristicEnrichmentService::_titleFromFileName(const QString& fileName) {
+QString HeuristicEnrichmentService::_titleFromFileName(const QString& fileName)
+{
     static const QRegularExpression extensionRe(QStringLiteral("\\.[A-Za-z0-9]+\\z"));
     static const QRegularExpression separatorRe(QStringLiteral("[_\\-]+"));
     QString title = fileName;
@@ -55,7 +58,8 @@ QString HeuristicEnrichmentService::_titleFromFileName(const QString& fileName) 
     return title.trimmed();
 }
 
-QString HeuristicEnrichmentService::_detectCategory(const QString& loweredText) {
+QString HeuristicEnrichmentService::_detectCategory(const QString& loweredText)
+{
     QString best;
     int bestCount = 0;
     for (const EnrichmentCategories::Rule& rule : EnrichmentCategories::rules()) {

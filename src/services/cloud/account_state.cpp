@@ -5,7 +5,8 @@
 #include <QPointer>
 
 namespace {
-bool sameUser(const std::optional<AuthUser>& a, const std::optional<AuthUser>& b) {
+bool sameUser(const std::optional<AuthUser>& a, const std::optional<AuthUser>& b)
+{
     if (a.has_value() != b.has_value()) {
         return false;
     }
@@ -16,17 +17,20 @@ bool sameUser(const std::optional<AuthUser>& a, const std::optional<AuthUser>& b
 
 AccountState::AccountState(CloudSyncService& cloud, QObject* parent)
     : QObject(parent)
-    , m_cloud(cloud) {
+    , m_cloud(cloud)
+{
     if (BackendClient* client = m_cloud.authStateChanges()) {
         client->subscribeAuthState(this, [this](const AuthState& state) { onAuthState(state); });
     }
 }
 
-QDateTime AccountState::memberSince() const {
+QDateTime AccountState::memberSince() const
+{
     return m_profile && m_profile->createdAt() ? *m_profile->createdAt() : QDateTime();
 }
 
-void AccountState::onAuthState(const AuthState& state) {
+void AccountState::onAuthState(const AuthState& state)
+{
     m_authState = state;
     emit authStateChanged();
     const std::optional<AuthUser> user = m_cloud.currentUser();
@@ -46,11 +50,13 @@ void AccountState::onAuthState(const AuthState& state) {
     loadProfile();
 }
 
-void AccountState::refreshProfile() {
+void AccountState::refreshProfile()
+{
     loadProfile();
 }
 
-void AccountState::loadProfile() {
+void AccountState::loadProfile()
+{
     const quint64 generation = ++m_profileGeneration;
     if (!m_user) {
         const bool changed = m_profile.has_value() || m_profileLoading;

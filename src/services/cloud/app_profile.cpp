@@ -7,9 +7,12 @@
 AppProfile::AppProfile(QString email, QString fullName, std::optional<QDateTime> createdAt)
     : m_email(std::move(email))
     , m_fullName(std::move(fullName))
-    , m_createdAt(std::move(createdAt)) {}
+    , m_createdAt(std::move(createdAt))
+{
+}
 
-AppProfile AppProfile::build(const AuthUser& user, const std::optional<QJsonObject>& row) {
+AppProfile AppProfile::build(const AuthUser& user, const std::optional<QJsonObject>& row)
+{
     const QJsonObject columns = row.value_or(QJsonObject());
 
     QString email = user.email;
@@ -38,7 +41,8 @@ AppProfile AppProfile::build(const AuthUser& user, const std::optional<QJsonObje
     return AppProfile(email, fullName, createdAt);
 }
 
-QString AppProfile::displayName() const {
+QString AppProfile::displayName() const
+{
     const QString name = m_fullName.trimmed();
     if (!name.isEmpty()) {
         return name;
@@ -50,7 +54,8 @@ QString AppProfile::displayName() const {
     return QStringLiteral("Lorimek user");
 }
 
-QString AppProfile::initials() const {
+QString AppProfile::initials() const
+{
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     const QStringList pieces = displayName().split(whiteSpace, Qt::SkipEmptyParts);
     if (pieces.isEmpty()) {

@@ -2,7 +2,8 @@
 
 #include <QRegularExpression>
 
-std::optional<QDateTime> parseBackendTime(const QString& text) {
+std::optional<QDateTime> parseBackendTime(const QString& text)
+{
     static const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2})?)(?:\.(\d+))?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?)?$)"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());

@@ -8,20 +8,23 @@ namespace {
 constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 }
 
-QString Pkce::generateVerifier() {
+QString Pkce::generateVerifier()
+{
     QByteArray bytes(56, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()),
                                           bytes.size() / int(sizeof(quint32)));
     return QString::fromLatin1(bytes.toBase64(kBase64Url));
 }
 
-QString Pkce::challengeFor(const QString& verifier) {
+QString Pkce::challengeFor(const QString& verifier)
+{
     const QByteArray digest =
         QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toBase64(kBase64Url));
 }
 
-bool Pkce::isValidVerifier(const QString& verifier) {
+bool Pkce::isValidVerifier(const QString& verifier)
+{
     if (verifier.size() < 43 || verifier.size() > 128) {
         return false;
     }

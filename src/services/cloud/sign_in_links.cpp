@@ -5,7 +5,8 @@
 #include <QPointer>
 #include <QUrl>
 
-QCoro::Task<bool> SignInLinks::handleLaunchArguments(BackendClient& client, QStringList arguments) {
+QCoro::Task<bool> SignInLinks::handleLaunchArguments(BackendClient& client, QStringList arguments)
+{
     if (arguments.isEmpty() || !isSignInLink(arguments.first())) {
         co_return false;
     }
@@ -17,7 +18,8 @@ QCoro::Task<bool> SignInLinks::handleLaunchArguments(BackendClient& client, QStr
     co_return session.ok();
 }
 
-void SignInLinks::handleLink(BackendClient& client, const QString& link) {
+void SignInLinks::handleLink(BackendClient& client, const QString& link)
+{
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid()) {
         return;

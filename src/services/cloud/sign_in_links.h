@@ -26,7 +26,8 @@ public:
     // client without waiting; failures are ignored.
     template <typename Source, typename Signal>
     static QMetaObject::Connection follow(Source* source, Signal signal, BackendClient& client,
-                                          QObject* context) {
+                                          QObject* context)
+    {
         return QObject::connect(source, signal, context,
                                 [&client](const QString& link) { handleLink(client, link); });
     }

@@ -10,13 +10,15 @@ namespace {
 // A list that keeps the first appearance of each entry.
 class OrderedSet {
 public:
-    void add(const QString& entry) {
+    void add(const QString& entry)
+    {
         if (!m_seen.contains(entry)) {
             m_seen.insert(entry);
             m_items.append(entry);
         }
     }
-    void addAll(const QStringList& entries) {
+    void addAll(const QStringList& entries)
+    {
         for (const QString& entry : entries) {
             add(entry);
         }
@@ -29,7 +31,8 @@ private:
     QStringList m_items;
 };
 
-const QHash<QString, QStringList>& relatedTermsByKey() {
+const QHash<QString, QStringList>& relatedTermsByKey()
+{
     static const QHash<QString, QStringList> byKey = [] {
         QHash<QString, QStringList> map;
         for (const ContentMemoryBuilder::RelatedTerms& row : ContentMemoryBuilder::relatedTerms()) {
@@ -42,7 +45,8 @@ const QHash<QString, QStringList>& relatedTermsByKey() {
 
 } // namespace
 
-const QList<ContentMemoryBuilder::SourceApp>& ContentMemoryBuilder::sourceApps() {
+const QList<ContentMemoryBuilder::SourceApp>& ContentMemoryBuilder::sourceApps()
+{
     static const QList<SourceApp> table = {
         {QStringLiteral("chrome"),
          {QStringLiteral("google chrome"), QStringLiteral("chrome://"), QStringLiteral("gmail"),
@@ -86,7 +90,8 @@ const QList<ContentMemoryBuilder::SourceApp>& ContentMemoryBuilder::sourceApps()
     return table;
 }
 
-const QStringList& ContentMemoryBuilder::colourWords() {
+const QStringList& ContentMemoryBuilder::colourWords()
+{
     static const QStringList words = {
         QStringLiteral("blue"),   QStringLiteral("red"),    QStringLiteral("green"),
         QStringLiteral("black"),  QStringLiteral("white"),  QStringLiteral("grey"),
@@ -97,7 +102,8 @@ const QStringList& ContentMemoryBuilder::colourWords() {
     return words;
 }
 
-const QStringList& ContentMemoryBuilder::brandWords() {
+const QStringList& ContentMemoryBuilder::brandWords()
+{
     static const QStringList words = {
         QStringLiteral("nike"),    QStringLiteral("adidas"),    QStringLiteral("apple"),
         QStringLiteral("samsung"), QStringLiteral("google"),    QStringLiteral("microsoft"),
@@ -108,7 +114,8 @@ const QStringList& ContentMemoryBuilder::brandWords() {
     return words;
 }
 
-const QList<ContentMemoryBuilder::RelatedTerms>& ContentMemoryBuilder::relatedTerms() {
+const QList<ContentMemoryBuilder::RelatedTerms>& ContentMemoryBuilder::relatedTerms()
+{
     static const QList<RelatedTerms> table = {
         {QStringLiteral("shoes"),
          {QStringLiteral("sneakers"), QStringLiteral("footwear"), QStringLiteral("trainers"),
@@ -163,7 +170,8 @@ const QList<ContentMemoryBuilder::RelatedTerms>& ContentMemoryBuilder::relatedTe
 ScreenshotMemory ContentMemoryBuilder::build(const QString& category, const QString& fileName,
                                              const QString& ocrText, const QString& summary,
                                              const QStringList& tags, const QDateTime& takenAt,
-                                             const QString& title) {
+                                             const QString& title)
+{
     const QString lowered = ocrText.toLower();
     const QStringList tokens = TextUtils::tokenize(
         QStringList{ocrText, fileName, title, summary, tags.join(u' ')}.join(u' '));
@@ -207,7 +215,8 @@ ScreenshotMemory ContentMemoryBuilder::build(const QString& category, const QStr
     return memory;
 }
 
-QString ContentMemoryBuilder::_detectSourceApp(const QString& lowered) {
+QString ContentMemoryBuilder::_detectSourceApp(const QString& lowered)
+{
     QString best;
     int bestCount = 0;
     for (const SourceApp& app : sourceApps()) {
@@ -226,7 +235,8 @@ QString ContentMemoryBuilder::_detectSourceApp(const QString& lowered) {
 }
 
 QStringList ContentMemoryBuilder::_detectVisualHints(const QString& lowered,
-                                                     const QStringList& tokens) {
+                                                     const QStringList& tokens)
+{
     OrderedSet hints;
     for (const QString& colour : colourWords()) {
         if (lowered.contains(colour)) {
@@ -253,7 +263,8 @@ QStringList ContentMemoryBuilder::_detectVisualHints(const QString& lowered,
 QStringList ContentMemoryBuilder::_expandRelatedTerms(const QStringList& tokens,
                                                       const QStringList& entities,
                                                       const QString& category,
-                                                      const QString& lowered) {
+                                                      const QString& lowered)
+{
     OrderedSet terms;
     if (!category.isEmpty()) {
         terms.add(category);
@@ -284,7 +295,8 @@ QStringList ContentMemoryBuilder::_expandRelatedTerms(const QStringList& tokens,
 QString ContentMemoryBuilder::_fallbackDescription(const QString& category,
                                                    const QString& sourceApp,
                                                    const QDateTime& takenAt, const QString& title,
-                                                   const QStringList& visualHints) {
+                                                   const QStringList& visualHints)
+{
     QStringList pieces;
     if (!category.isEmpty() && category != QLatin1String("other")) {
         pieces.append(category);

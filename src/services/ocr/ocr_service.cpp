@@ -5,7 +5,8 @@
 
 #include <QOperatingSystemVersion>
 
-std::unique_ptr<OcrService> createPlatformOcrService(const QString& supportDirectory) {
+std::unique_ptr<OcrService> createPlatformOcrService(const QString& supportDirectory)
+{
     if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
         return std::make_unique<WindowsOcrService>(supportDirectory);
     return std::make_unique<TesseractOcrService>();

@@ -30,7 +30,8 @@ struct TesseractOcrService::WakeAwaiter {
     TesseractOcrService* service;
     std::chrono::milliseconds timeout;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> sleeping) {
+    void await_suspend(std::coroutine_handle<> sleeping)
+    {
         service->m_sleeping = sleeping;
         service->m_wakeTimer.start(timeout);
     }
@@ -41,12 +42,14 @@ TesseractOcrService::TesseractOcrService(QString helperPath, std::chrono::millis
                                          QObject* parent)
     : QObject(parent)
     , m_helperPath(helperPath.isEmpty() ? defaultHelperPath() : std::move(helperPath))
-    , m_timeout(timeout) {
+    , m_timeout(timeout)
+{
     m_wakeTimer.setSingleShot(true);
     connect(&m_wakeTimer, &QTimer::timeout, this, &TesseractOcrService::_wake);
 }
 
-TesseractOcrService::~TesseractOcrService() {
+TesseractOcrService::~TesseractOcrService()
+{
     m_wakeTimer.stop();
     if (m_helper) {
         m_helper->disconnect(this);
@@ -55,18 +58,21 @@ TesseractOcrService::~TesseractOcrService() {
     }
 }
 
-QString TesseractOcrService::defaultHelperPath() {
+QString TesseractOcrService::defaultHelperPath()
+{
     const QString overridden = qEnvironmentVariable("LORIMEK_OCR_HELPER");
     if (!overridden.isEmpty())
         return overridden;
     return QDir(QCoreApplication::applicationDirPath()).filePath("lorimek-ocr");
 }
 
-qint64 TesseractOcrService::helperProcessId() const {
+qint64 TesseractOcrService::helperProcessId() const
+{
     return m_helper && m_helper->state() == QProcess::Running ? m_helper->processId() : 0;
 }
 
-QCoro::Task<QString> TesseractOcrService::recognize(QString imagePath) {
+QCoro::Task<QString> TesseractOcrService::recognize(QString imagePath)
+{
     try {
         if (imagePath.isEmpty() || !QFileInfo::exists(imagePath))
             co_return QString();
@@ -84,7 +90,8 @@ QCoro::Task<QString> TesseractOcrService::recognize(QString imagePath) {
     }
 }
 
-QCoro::Task<QString> TesseractOcrService::_recognizeNow(QString imagePath) {
+QCoro::Task<QString> TesseractOcrService::_recognizeNow(QString imagePath)
+{
     const QDeadlineTimer deadline(m_timeout);
     if (!_ensureHelper())
         co_return QString();
@@ -109,7 +116,8 @@ QCoro::Task<QString> TesseractOcrService::_recognizeNow(QString imagePath) {
     }
 }
 
-std::optional<QByteArray> TesseractOcrService::_takeAnswer(bool& broken) {
+std::optional<QByteArray> TesseractOcrService::_takeAnswer(bool& broken)
+{
     broken = false;
     const qsizetype newline = m_buffer.indexOf('\n');
     if (newline < 0) {
@@ -132,7 +140,8 @@ std::optional<QByteArray> TesseractOcrService::_takeAnswer(bool& broken) {
     return answer;
 }
 
-bool TesseractOcrService::_ensureHelper() {
+bool TesseractOcrService::_ensureHelper()
+{
     if (m_helper && m_helper->state() == QProcess::Running)
         return true;
     _discardHelper();
@@ -157,7 +166,8 @@ bool TesseractOcrService::_ensureHelper() {
     return true;
 }
 
-void TesseractOcrService::_discardHelper() {
+void TesseractOcrService::_discardHelper()
+{
     m_buffer.clear();
     if (!m_helper)
         return;
@@ -172,7 +182,8 @@ void TesseractOcrService::_discardHelper() {
     connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
 }
 
-void TesseractOcrService::_release() {
+void TesseractOcrService::_release()
+{
     m_busy = false;
     if (m_waiting.empty())
         return;
@@ -184,7 +195,8 @@ void TesseractOcrService::_release() {
         this, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
-void TesseractOcrService::_wake() {
+void TesseractOcrService::_wake()
+{
     m_wakeTimer.stop();
     if (!m_sleeping)
         return;

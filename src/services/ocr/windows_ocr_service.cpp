@@ -50,13 +50,17 @@ WindowsOcrService::WindowsOcrService(QString supportDirectory, QString program,
                                      std::chrono::milliseconds timeout)
     : m_supportDirectory(std::move(supportDirectory))
     , m_program(std::move(program))
-    , m_timeout(timeout) {}
+    , m_timeout(timeout)
+{
+}
 
-QByteArray WindowsOcrService::scriptText() {
+QByteArray WindowsOcrService::scriptText()
+{
     return QByteArray(kScript, sizeof kScript - 1);
 }
 
-QString WindowsOcrService::_ensureScript() {
+QString WindowsOcrService::_ensureScript()
+{
     if (!m_scriptPath.isEmpty())
         return m_scriptPath;
     if (m_supportDirectory.isEmpty() || !QDir().mkpath(m_supportDirectory))
@@ -72,7 +76,8 @@ QString WindowsOcrService::_ensureScript() {
     return m_scriptPath;
 }
 
-QCoro::Task<QString> WindowsOcrService::recognize(QString imagePath) {
+QCoro::Task<QString> WindowsOcrService::recognize(QString imagePath)
+{
     try {
         if (imagePath.isEmpty() || !QFileInfo::exists(imagePath))
             co_return QString();

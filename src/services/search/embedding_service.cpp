@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-QByteArray EmbeddingService::encode(const Embedding& vector) {
+QByteArray EmbeddingService::encode(const Embedding& vector)
+{
     QByteArray bytes(vector.size() * qsizetype(sizeof(float)), Qt::Uninitialized);
     char* out = bytes.data();
     for (const float value : vector) {
@@ -14,14 +15,16 @@ QByteArray EmbeddingService::encode(const Embedding& vector) {
     return bytes;
 }
 
-std::optional<Embedding> EmbeddingService::decode(QByteArrayView blob) {
+std::optional<Embedding> EmbeddingService::decode(QByteArrayView blob)
+{
     if (blob.size() != encodedSize) {
         return std::nullopt;
     }
     return decodeAnySize(blob);
 }
 
-Embedding EmbeddingService::decodeAnySize(QByteArrayView blob) {
+Embedding EmbeddingService::decodeAnySize(QByteArrayView blob)
+{
     const qsizetype count = blob.size() / qsizetype(sizeof(float));
     Embedding vector(count);
     const char* in = blob.data();

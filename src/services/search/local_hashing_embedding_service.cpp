@@ -12,14 +12,16 @@ constexpr double pairWeight = 0.6;
 
 // Each step is done in double precision and stored back into the float element, so the vector
 // depends on the order of the additions: keep it.
-void addAt(Embedding& vector, std::uint32_t hash, double weight) {
+void addAt(Embedding& vector, std::uint32_t hash, double weight)
+{
     float& element = vector[LocalHashingEmbeddingService::bucketOf(hash)];
     element = float(double(element) + LocalHashingEmbeddingService::signOf(hash) * weight);
 }
 
 } // namespace
 
-std::uint32_t LocalHashingEmbeddingService::_fnv1a(const QString& text) {
+std::uint32_t LocalHashingEmbeddingService::_fnv1a(const QString& text)
+{
     std::uint32_t h = 2166136261u;
     for (const QChar c : text) {
         h = ((h ^ std::uint32_t(c.unicode())) * 16777619u) & 0x7FFFFFFFu;
@@ -27,7 +29,8 @@ std::uint32_t LocalHashingEmbeddingService::_fnv1a(const QString& text) {
     return h;
 }
 
-Embedding LocalHashingEmbeddingService::embed(const QString& text) const {
+Embedding LocalHashingEmbeddingService::embed(const QString& text) const
+{
     Embedding vector(dimensions, 0.0f);
     const QStringList tokens = TextUtils::tokenize(text);
     if (tokens.isEmpty()) {

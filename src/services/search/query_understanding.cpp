@@ -15,13 +15,15 @@ namespace {
 // Words in insertion order without repeats.
 class OrderedWords {
 public:
-    void add(const QString& word) {
+    void add(const QString& word)
+    {
         if (!m_seen.contains(word)) {
             m_seen.insert(word);
             m_words.append(word);
         }
     }
-    void add(const QStringList& words) {
+    void add(const QStringList& words)
+    {
         for (const QString& word : words)
             add(word);
     }
@@ -33,7 +35,8 @@ private:
 };
 
 // For each word of a concept group (head or member), the groups it belongs to, in table order.
-const QHash<QString, QList<int>>& conceptGroupsOfWord() {
+const QHash<QString, QList<int>>& conceptGroupsOfWord()
+{
     static const QHash<QString, QList<int>> groups = [] {
         QHash<QString, QList<int>> result;
         const auto& table = ContentMemoryBuilder::relatedTerms();
@@ -52,7 +55,8 @@ const QHash<QString, QList<int>>& conceptGroupsOfWord() {
     return groups;
 }
 
-const QHash<QString, QStringList>& expansionsByWord() {
+const QHash<QString, QStringList>& expansionsByWord()
+{
     static const QHash<QString, QStringList> byWord = [] {
         QHash<QString, QStringList> result;
         for (const QueryUnderstanding::Expansion& row : QueryUnderstanding::expansions())
@@ -62,7 +66,8 @@ const QHash<QString, QStringList>& expansionsByWord() {
     return byWord;
 }
 
-QString joinNonEmpty(const QStringList& parts) {
+QString joinNonEmpty(const QStringList& parts)
+{
     QStringList kept;
     for (const QString& part : parts) {
         if (!part.isEmpty())
@@ -73,7 +78,8 @@ QString joinNonEmpty(const QStringList& parts) {
 
 } // namespace
 
-const QList<QueryUnderstanding::Intent>& QueryUnderstanding::intents() {
+const QList<QueryUnderstanding::Intent>& QueryUnderstanding::intents()
+{
     static const QList<Intent> ordered = [] {
         QList<Intent> table{
             {"coding error", "error"}, {"code error", "error"},  {"programming error", "error"},
@@ -93,7 +99,8 @@ const QList<QueryUnderstanding::Intent>& QueryUnderstanding::intents() {
     return ordered;
 }
 
-std::optional<QString> QueryUnderstanding::inferCategory(const QString& lowerText) {
+std::optional<QString> QueryUnderstanding::inferCategory(const QString& lowerText)
+{
     for (const Intent& intent : intents()) {
         if (lowerText.contains(intent.phrase))
             return intent.category;
@@ -101,7 +108,8 @@ std::optional<QString> QueryUnderstanding::inferCategory(const QString& lowerTex
     return std::nullopt;
 }
 
-const QList<QueryUnderstanding::Expansion>& QueryUnderstanding::expansions() {
+const QList<QueryUnderstanding::Expansion>& QueryUnderstanding::expansions()
+{
     static const QList<Expansion> table{
         {"invoice", {"receipt", "bill", "payment", "client", "total", "due", "paid"}},
         {"client", {"customer", "project", "contract", "proposal", "invoice"}},
@@ -115,7 +123,8 @@ const QList<QueryUnderstanding::Expansion>& QueryUnderstanding::expansions() {
 }
 
 QString QueryUnderstanding::_expandQueryTerms(const QString& distilled,
-                                              const QStringList& properNouns) {
+                                              const QStringList& properNouns)
+{
     if (distilled.trimmed().isEmpty() && properNouns.isEmpty())
         return QString();
 
@@ -141,11 +150,13 @@ QString QueryUnderstanding::_expandQueryTerms(const QString& distilled,
     return expanded.joined();
 }
 
-UnderstoodQuery QueryUnderstanding::understand(const QString& raw) {
+UnderstoodQuery QueryUnderstanding::understand(const QString& raw)
+{
     return understand(raw, QDateTime::currentDateTime());
 }
 
-UnderstoodQuery QueryUnderstanding::understand(const QString& raw, const QDateTime& now) {
+UnderstoodQuery QueryUnderstanding::understand(const QString& raw, const QDateTime& now)
+{
     const SearchQuery typed = SearchQuery::parse(raw);
     const QString lower = raw.toLower();
     const QStringList properNouns = NaturalLanguage::extractProperNouns(raw);

@@ -39,7 +39,8 @@ public:
     // Store failures propagate as DatabaseError (the index is then partly filled).
     void load(const ScreenshotRepository& repository);
     // Any range of rows with `id` and a byte view `embedding` (byte count / 4 floats, LE).
-    template <typename Rows> void loadRows(Rows&& rows) {
+    template <typename Rows> void loadRows(Rows&& rows)
+    {
         clear();
         for (const auto& row : rows) {
             putBytes(row.id, QByteArrayView(row.embedding));

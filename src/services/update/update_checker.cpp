@@ -18,7 +18,8 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-QList<qint64> versionNumbers(const QString& version) {
+QList<qint64> versionNumbers(const QString& version)
+{
     QList<qint64> numbers;
     const QString core = version.section(u'+', 0, 0);
     for (const QString& piece : core.split(u'.')) {
@@ -31,7 +32,8 @@ QList<qint64> versionNumbers(const QString& version) {
 
 } // namespace
 
-QString UpdateCheckOptions::defaultSiteBase() {
+QString UpdateCheckOptions::defaultSiteBase()
+{
     QString base = qEnvironmentVariable("LORIMEK_SITE_BASE");
     if (base.trimmed().isEmpty()) {
         base = QStringLiteral(LORIMEK_SITE_BASE);
@@ -43,7 +45,8 @@ QString UpdateCheckOptions::defaultSiteBase() {
     return base;
 }
 
-bool isNewerVersion(const QString& remote, const QString& running) {
+bool isNewerVersion(const QString& remote, const QString& running)
+{
     const QList<qint64> theirs = versionNumbers(remote);
     const QList<qint64> ours = versionNumbers(running);
     const qsizetype length = std::max(theirs.size(), ours.size());
@@ -57,12 +60,14 @@ bool isNewerVersion(const QString& remote, const QString& running) {
     return false;
 }
 
-bool isNewerVersion(const QString& remote) {
+bool isNewerVersion(const QString& remote)
+{
     return isNewerVersion(remote, QStringLiteral(LORIMEK_VERSION));
 }
 
 std::optional<UpdateInfo> readUpdateManifest(const QByteArray& body,
-                                             const UpdateCheckOptions& options) {
+                                             const UpdateCheckOptions& options)
+{
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -98,7 +103,8 @@ std::optional<UpdateInfo> readUpdateManifest(const QByteArray& body,
 }
 
 QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(UpdateCheckOptions options,
-                                                      QNetworkAccessManager* network) {
+                                                      QNetworkAccessManager* network)
+{
     std::unique_ptr<QNetworkAccessManager, DeleteLater> ownNetwork;
     if (!network) {
         ownNetwork.reset(new QNetworkAccessManager);

@@ -4,7 +4,8 @@
 #include <QJsonObject>
 
 QCoro::Task<int> runUpdateCommand(QStringList arguments, QTextStream& out, QTextStream& err,
-                                  UpdateCheckOptions options) {
+                                  UpdateCheckOptions options)
+{
     const bool json = arguments.size() == 2 && arguments[1] == QLatin1String("--json");
     if (arguments.isEmpty() || arguments[0] != QLatin1String("check") ||
         (arguments.size() > 1 && !json)) {

@@ -4,13 +4,15 @@
 
 UpdateInfoState::UpdateInfoState(QObject* parent, Check check, std::chrono::milliseconds delay)
     : QObject(parent)
-    , m_check(check ? std::move(check) : Check([] { return checkForUpdate(); })) {
+    , m_check(check ? std::move(check) : Check([] { return checkForUpdate(); }))
+{
     m_delay.setSingleShot(true);
     m_delay.setInterval(delay);
     connect(&m_delay, &QTimer::timeout, this, &UpdateInfoState::runCheck);
 }
 
-void UpdateInfoState::start() {
+void UpdateInfoState::start()
+{
     if (m_started) {
         return;
     }
@@ -18,7 +20,8 @@ void UpdateInfoState::start() {
     m_delay.start();
 }
 
-void UpdateInfoState::runCheck() {
+void UpdateInfoState::runCheck()
+{
     QPointer<UpdateInfoState> self(this);
     QCoro::connect(m_check(), this, [self](const std::optional<UpdateInfo>& info) {
         if (!self) {
@@ -30,7 +33,8 @@ void UpdateInfoState::runCheck() {
     });
 }
 
-void UpdateBannerState::setDismissed(bool dismissed) {
+void UpdateBannerState::setDismissed(bool dismissed)
+{
     if (m_dismissed == dismissed) {
         return;
     }

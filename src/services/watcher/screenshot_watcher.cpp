@@ -14,15 +14,18 @@ namespace {
 // Let the event loop breathe while a large tree is listed.
 constexpr int kEntriesBetweenYields = 512;
 
-QString fromNativePath(const std::filesystem::path& path) {
+QString fromNativePath(const std::filesystem::path& path)
+{
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
-std::filesystem::path toNativePath(const QString& path) {
+std::filesystem::path toNativePath(const QString& path)
+{
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-QString listingError(const QString& folder, const std::error_code& error) {
+QString listingError(const QString& folder, const std::error_code& error)
+{
     return QStringLiteral("Cannot list the folder %1: %2")
         .arg(folder, QString::fromLocal8Bit(error.message()));
 }
@@ -30,17 +33,21 @@ QString listingError(const QString& folder, const std::error_code& error) {
 } // namespace
 
 ScreenshotWatcher::ScreenshotWatcher(QObject* parent)
-    : ScreenshotWatcher(&createPlatformWatchBackend, parent) {}
+    : ScreenshotWatcher(&createPlatformWatchBackend, parent)
+{
+}
 
 ScreenshotWatcher::ScreenshotWatcher(BackendFactory backendFactory, QObject* parent)
     : QObject(parent)
-    , m_backendFactory(std::move(backendFactory)) {
+    , m_backendFactory(std::move(backendFactory))
+{
     qRegisterMetaType<DiscoveredFile>();
 }
 
 ScreenshotWatcher::~ScreenshotWatcher() = default;
 
-QStringList ScreenshotWatcher::prepareExcludePatterns(const QStringList& patterns) {
+QStringList ScreenshotWatcher::prepareExcludePatterns(const QStringList& patterns)
+{
     QStringList prepared;
     for (const QString& pattern : patterns) {
         QString cleaned = pattern.toLower().trimmed();
@@ -50,7 +57,8 @@ QStringList ScreenshotWatcher::prepareExcludePatterns(const QStringList& pattern
     return prepared;
 }
 
-bool ScreenshotWatcher::isExcluded(const QString& path, const QStringList& preparedPatterns) {
+bool ScreenshotWatcher::isExcluded(const QString& path, const QStringList& preparedPatterns)
+{
     if (preparedPatterns.isEmpty())
         return false;
     const QString lowered = path.toLower();
@@ -62,7 +70,8 @@ bool ScreenshotWatcher::isExcluded(const QString& path, const QStringList& prepa
 }
 
 QCoro::Task<Result<QList<DiscoveredFile>>> ScreenshotWatcher::scan(QStringList folders,
-                                                                   QStringList excludePatterns) {
+                                                                   QStringList excludePatterns)
+{
     namespace fs = std::filesystem;
     using ScanResult = Result<QList<DiscoveredFile>>;
 
@@ -108,7 +117,8 @@ QCoro::Task<Result<QList<DiscoveredFile>>> ScreenshotWatcher::scan(QStringList f
     co_return found;
 }
 
-void ScreenshotWatcher::start(const QStringList& folders, const QStringList& excludePatterns) {
+void ScreenshotWatcher::start(const QStringList& folders, const QStringList& excludePatterns)
+{
     stop();
     if (m_disposed)
         return;
@@ -124,16 +134,19 @@ void ScreenshotWatcher::start(const QStringList& folders, const QStringList& exc
     }
 }
 
-void ScreenshotWatcher::stop() {
+void ScreenshotWatcher::stop()
+{
     m_subscriptions.clear();
 }
 
-void ScreenshotWatcher::dispose() {
+void ScreenshotWatcher::dispose()
+{
     stop();
     m_disposed = true;
 }
 
-void ScreenshotWatcher::_handleEvent(const WatchEvent& event) {
+void ScreenshotWatcher::_handleEvent(const WatchEvent& event)
+{
     switch (event.kind) {
     case WatchEvent::Kind::Created:
     case WatchEvent::Kind::Modified:
@@ -151,7 +164,8 @@ void ScreenshotWatcher::_handleEvent(const WatchEvent& event) {
     }
 }
 
-void ScreenshotWatcher::_maybeEmit(const QString& path) {
+void ScreenshotWatcher::_maybeEmit(const QString& path)
+{
     if (!DiscoveredFile::isImagePath(path) || isExcluded(path, m_exclusions))
         return;
     if (m_pending.contains(path))
@@ -160,7 +174,8 @@ void ScreenshotWatcher::_maybeEmit(const QString& path) {
     _runStabilityWait(path);
 }
 
-QCoro::Task<> ScreenshotWatcher::_runStabilityWait(QString path) {
+QCoro::Task<> ScreenshotWatcher::_runStabilityWait(QString path)
+{
     QPointer<ScreenshotWatcher> self(this);
     const std::optional<DiscoveredFile> file = co_await _waitForStableFile(path, m_interval);
     if (!self)
@@ -171,7 +186,8 @@ QCoro::Task<> ScreenshotWatcher::_runStabilityWait(QString path) {
 }
 
 QCoro::Task<std::optional<DiscoveredFile>>
-ScreenshotWatcher::_waitForStableFile(QString path, std::chrono::milliseconds interval) {
+ScreenshotWatcher::_waitForStableFile(QString path, std::chrono::milliseconds interval)
+{
     qint64 previousSize = -1;
     for (int attempt = 0; attempt < kStabilityAttempts; ++attempt) {
         co_await QCoro::sleepFor(interval);

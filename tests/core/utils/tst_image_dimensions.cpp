@@ -10,19 +10,22 @@
 
 namespace {
 
-QByteArray be16(int value) {
+QByteArray be16(int value)
+{
     QByteArray bytes(2, '\0');
     bytes[0] = char((value >> 8) & 0xFF);
     bytes[1] = char(value & 0xFF);
     return bytes;
 }
 
-QByteArray be32(quint32 value) {
+QByteArray be32(quint32 value)
+{
     return be16(int(value >> 16)) + be16(int(value & 0xFFFF));
 }
 
 // A marker segment: FF, marker, length (counting itself), then filler up to that length.
-QByteArray segment(int marker, int length, char filler = '\0') {
+QByteArray segment(int marker, int length, char filler = '\0')
+{
     QByteArray bytes;
     bytes += char(0xFF);
     bytes += char(marker);
@@ -33,7 +36,8 @@ QByteArray segment(int marker, int length, char filler = '\0') {
 }
 
 // A frame header: length 17, precision 8, height, width, three components.
-QByteArray frame(int marker, int width, int height) {
+QByteArray frame(int marker, int width, int height)
+{
     QByteArray bytes;
     bytes += char(0xFF);
     bytes += char(marker);
@@ -47,7 +51,8 @@ QByteArray frame(int marker, int width, int height) {
 
 const QByteArray kSoi("\xFF\xD8", 2);
 
-QByteArray encoded(const QImage& image, const char* format) {
+QByteArray encoded(const QImage& image, const char* format)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -55,7 +60,8 @@ QByteArray encoded(const QImage& image, const char* format) {
     return bytes;
 }
 
-QImage filled(int width, int height) {
+QImage filled(int width, int height)
+{
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     return image;
@@ -67,7 +73,8 @@ class TestImageDimensions : public QObject {
     Q_OBJECT
 
 private slots:
-    void read_data() {
+    void read_data()
+    {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("expected"); // an invalid size means no result
 
@@ -117,7 +124,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QSize();
     }
 
-    void read() {
+    void read()
+    {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, expected);
         QTemporaryDir dir;
@@ -136,7 +144,8 @@ private slots:
             expected.isValid());
     }
 
-    void missingFileGivesNothing() {
+    void missingFileGivesNothing()
+    {
         QTemporaryDir dir;
         QVERIFY(!QCoro::waitFor(ImageDimensions::read(dir.filePath("missing.png"))).has_value());
         QVERIFY(!ImageDimensions::readNow(dir.path()).has_value()); // a folder

@@ -11,7 +11,8 @@
 
 namespace {
 
-quint32 crc32(const QByteArray& bytes) {
+quint32 crc32(const QByteArray& bytes)
+{
     quint32 crc = 0xFFFFFFFFu;
     for (const char byte : bytes) {
         crc ^= quint8(byte);
@@ -21,20 +22,23 @@ quint32 crc32(const QByteArray& bytes) {
     return ~crc;
 }
 
-QByteArray be32(quint32 value) {
+QByteArray be32(quint32 value)
+{
     QByteArray bytes(4, '\0');
     for (int i = 0; i < 4; ++i)
         bytes[i] = char((value >> (24 - 8 * i)) & 0xFF);
     return bytes;
 }
 
-QByteArray chunk(const char* type, const QByteArray& data) {
+QByteArray chunk(const char* type, const QByteArray& data)
+{
     const QByteArray typed = QByteArray(type, 4) + data;
     return be32(quint32(data.size())) + typed + be32(crc32(typed));
 }
 
 // A valid black one-bit PNG: tiny on disk whatever size it declares.
-QByteArray blackBilevelPng(int width, int height) {
+QByteArray blackBilevelPng(int width, int height)
+{
     QByteArray header = be32(quint32(width)) + be32(quint32(height));
     header += char(1); // bit depth
     header += char(0); // grey scale
@@ -49,7 +53,8 @@ QByteArray blackBilevelPng(int width, int height) {
            chunk("IEND", {});
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
     const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -59,14 +64,16 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 }
 
 QString writeImage(const QTemporaryDir& dir, const QString& name, int width, int height,
-                   const char* format) {
+                   const char* format)
+{
     QImage image(width, height, QImage::Format_RGB888);
     image.fill(QColor(30, 120, 200));
     const QString path = dir.filePath(name);
     return image.save(path, format) ? path : QString();
 }
 
-QImage decodePng(const QString& base64) {
+QImage decodePng(const QString& base64)
+{
     const QByteArray png = QByteArray::fromBase64(base64.toLatin1());
     if (!png.startsWith("\x89PNG"))
         return {};
@@ -79,7 +86,8 @@ class TestImageEncoding : public QObject {
     Q_OBJECT
 
 private slots:
-    void targetSize_data() {
+    void targetSize_data()
+    {
         QTest::addColumn<QSize>("source");
         QTest::addColumn<QSize>("expected");
         QTest::newRow("4000x3000") << QSize(4000, 3000) << QSize(1024, 768);
@@ -90,13 +98,15 @@ private slots:
         QTest::newRow("small kept") << QSize(10, 7) << QSize(10, 7);
     }
 
-    void targetSize() {
+    void targetSize()
+    {
         QFETCH(QSize, source);
         QFETCH(QSize, expected);
         QCOMPARE(ImageEncoding::targetSize(source), expected);
     }
 
-    void encodesScaledPng_data() {
+    void encodesScaledPng_data()
+    {
         QTest::addColumn<QSize>("source");
         QTest::addColumn<QByteArray>("format");
         QTest::addColumn<QSize>("expected");
@@ -107,7 +117,8 @@ private slots:
         QTest::newRow("bmp 1024x600") << QSize(1024, 600) << QByteArray("BMP") << QSize(1024, 600);
     }
 
-    void encodesScaledPng() {
+    void encodesScaledPng()
+    {
         QFETCH(QSize, source);
         QFETCH(QByteArray, format);
         QFETCH(QSize, expected);
@@ -133,7 +144,8 @@ private slots:
         QCOMPARE(file.readAll(), before); // the source is never written
     }
 
-    void failuresGiveNothing_data() {
+    void failuresGiveNothing_data()
+    {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("create");
         QTest::newRow("missing") << QByteArray() << false;
@@ -142,7 +154,8 @@ private slots:
         QTest::newRow("truncated png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
     }
 
-    void failuresGiveNothing() {
+    void failuresGiveNothing()
+    {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, create);
         QTemporaryDir dir;
@@ -150,7 +163,8 @@ private slots:
         QVERIFY(!QCoro::waitFor(ImageEncoding::toBase64Png(path)).has_value());
     }
 
-    void refusesDecompressionBombs() {
+    void refusesDecompressionBombs()
+    {
         QTemporaryDir dir;
         // The same construction decodes at a modest size ...
         const QString modest = writeFile(dir, "modest.png", blackBilevelPng(3000, 2000));

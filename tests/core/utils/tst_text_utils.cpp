@@ -24,7 +24,8 @@ private slots:
     void stopWordsAreTheFixedList();
 };
 
-void TestTextUtils::tokenize_data() {
+void TestTextUtils::tokenize_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("tokens");
 
@@ -44,13 +45,15 @@ void TestTextUtils::tokenize_data() {
         << QStringLiteral("abcПриветdef 東京xy") << QStringList{"abc", "def", "xy"};
 }
 
-void TestTextUtils::tokenize() {
+void TestTextUtils::tokenize()
+{
     QFETCH(QString, text);
     QFETCH(QStringList, tokens);
     QCOMPARE(TextUtils::tokenize(text), tokens);
 }
 
-void TestTextUtils::sentences_data() {
+void TestTextUtils::sentences_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("sentences");
 
@@ -69,13 +72,15 @@ void TestTextUtils::sentences_data() {
     QTest::newRow("white space only") << QStringLiteral(" \n\r\t ") << QStringList{};
 }
 
-void TestTextUtils::sentences() {
+void TestTextUtils::sentences()
+{
     QFETCH(QString, text);
     QFETCH(QStringList, sentences);
     QCOMPARE(TextUtils::sentences(text), sentences);
 }
 
-void TestTextUtils::topKeywords_data() {
+void TestTextUtils::topKeywords_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("keywords");
 
@@ -91,13 +96,15 @@ void TestTextUtils::topKeywords_data() {
         << QStringList{"9223372036854775808"};
 }
 
-void TestTextUtils::topKeywords() {
+void TestTextUtils::topKeywords()
+{
     QFETCH(QString, text);
     QFETCH(QStringList, keywords);
     QCOMPARE(TextUtils::topKeywords(text), keywords);
 }
 
-void TestTextUtils::readsAsInteger_data() {
+void TestTextUtils::readsAsInteger_data()
+{
     QTest::addColumn<QString>("token");
     QTest::addColumn<bool>("integer");
 
@@ -115,13 +122,15 @@ void TestTextUtils::readsAsInteger_data() {
     QTest::newRow("word") << QStringLiteral("abc") << false;
 }
 
-void TestTextUtils::readsAsInteger() {
+void TestTextUtils::readsAsInteger()
+{
     QFETCH(QString, token);
     QFETCH(bool, integer);
     QCOMPARE(TextUtils::readsAsInteger(token), integer);
 }
 
-void TestTextUtils::truncate_data() {
+void TestTextUtils::truncate_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
@@ -136,7 +145,8 @@ void TestTextUtils::truncate_data() {
                                 << QString(178, u'a') + emoji.at(0) + ellipsis;
 }
 
-void TestTextUtils::truncate() {
+void TestTextUtils::truncate()
+{
     QFETCH(QString, text);
     QFETCH(QString, expected);
     const QString result = TextUtils::truncate(text);
@@ -144,7 +154,8 @@ void TestTextUtils::truncate() {
     QVERIFY(result.size() <= 180);
 }
 
-void TestTextUtils::firstMeaningfulLine_data() {
+void TestTextUtils::firstMeaningfulLine_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("line");
 
@@ -162,13 +173,15 @@ void TestTextUtils::firstMeaningfulLine_data() {
     QTest::newRow("one token char is enough") << QStringLiteral("--+--") << QStringLiteral("--+--");
 }
 
-void TestTextUtils::firstMeaningfulLine() {
+void TestTextUtils::firstMeaningfulLine()
+{
     QFETCH(QString, text);
     QFETCH(QString, line);
     QCOMPARE(TextUtils::firstMeaningfulLine(text), line);
 }
 
-void TestTextUtils::extractProperNouns_data() {
+void TestTextUtils::extractProperNouns_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("nouns");
 
@@ -188,13 +201,15 @@ void TestTextUtils::extractProperNouns_data() {
         << QStringLiteral("THE the Thee") << QStringList{"thee"};
 }
 
-void TestTextUtils::extractProperNouns() {
+void TestTextUtils::extractProperNouns()
+{
     QFETCH(QString, text);
     QFETCH(QStringList, nouns);
     QCOMPARE(NaturalLanguage::extractProperNouns(text), nouns);
 }
 
-void TestTextUtils::stopWordsAreTheFixedList() {
+void TestTextUtils::stopWordsAreTheFixedList()
+{
     const QStringList& words = TextUtils::stopWords();
     QCOMPARE(words.size(), 49);
     QCOMPARE(words.first(), QStringLiteral("the"));

@@ -89,9 +89,8 @@ private slots:
         writeVersion1Database(dir.path());
         auto db = AppDatabase::open(dir.path());
         QCOMPARE(db->queryInt("PRAGMA user_version;"), 3);
-        QCOMPARE(columns(*db).mid(16),
-                 QStringList({"source_app", "visual_hints", "search_memory", "description",
-                              "width", "height"}));
+        QCOMPARE(columns(*db).mid(16), QStringList({"source_app", "visual_hints", "search_memory",
+                                                    "description", "width", "height"}));
         SqlStatement rows = db->prepare(
             "SELECT search_memory, visual_hints, width, height FROM screenshots ORDER BY id");
         QVERIFY(rows.next());

@@ -20,23 +20,27 @@ private:
     qint64 m_nowMs = 1'700'000'000'000;
 
     // Every call of the clock is one second later, so creations and additions are ordered.
-    QDateTime tick() {
+    QDateTime tick()
+    {
         m_nowMs += 1000;
         return QDateTime::fromMSecsSinceEpoch(m_nowMs);
     }
 
-    qint64 shot(const QString& name) {
+    qint64 shot(const QString& name)
+    {
         return m_screenshots->upsertDiscovered(name, 10, QStringLiteral("/shots"),
                                                QStringLiteral("/shots/") + name,
                                                QDateTime::fromMSecsSinceEpoch(1));
     }
 
-    qint64 memberships() {
+    qint64 memberships()
+    {
         return m_db->queryInt(QStringLiteral("SELECT COUNT(*) FROM collection_items"));
     }
 
 private slots:
-    void init() {
+    void init()
+    {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_db = AppDatabase::open(m_dir->path());
@@ -45,20 +49,23 @@ private slots:
         m_repo->setClock([this] { return tick(); });
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         m_repo.reset();
         m_screenshots.reset();
         m_db.reset();
         m_dir.reset();
     }
 
-    void emptyTable() {
+    void emptyTable()
+    {
         QVERIFY(m_repo->all().isEmpty());
         QVERIFY(!m_repo->byId(-1));
         QVERIFY(!m_repo->byId(1));
     }
 
-    void createStoresAsGiven() {
+    void createStoresAsGiven()
+    {
         const qint64 plain = m_repo->create(QStringLiteral(" Trips "));
         const qint64 red = m_repo->create(QStringLiteral("Work"), 0xFFFF0000);
         QVERIFY(plain > 0 && red > plain);
@@ -87,7 +94,8 @@ private slots:
         QCOMPARE(all[1].id(), plain);
     }
 
-    void renameAndDelete() {
+    void renameAndDelete()
+    {
         const qint64 id = m_repo->create(QStringLiteral("Old"));
         const qint64 s = shot(QStringLiteral("a.png"));
         m_repo->addToCollection(id, s);
@@ -100,7 +108,8 @@ private slots:
         QVERIFY(m_screenshots->byId(s));
     }
 
-    void coverIsTheLatestMember() {
+    void coverIsTheLatestMember()
+    {
         const qint64 id = m_repo->create(QStringLiteral("C"));
         const qint64 a = shot(QStringLiteral("a.png"));
         const qint64 b = shot(QStringLiteral("b.png"));
@@ -138,7 +147,8 @@ private slots:
         QCOMPARE(m_repo->all().first().itemCount(), qint64(0));
     }
 
-    void collectionsOfAScreenshot() {
+    void collectionsOfAScreenshot()
+    {
         const qint64 one = m_repo->create(QStringLiteral("One"));
         const qint64 two = m_repo->create(QStringLiteral("Two"));
         m_repo->create(QStringLiteral("Three"));
@@ -155,7 +165,8 @@ private slots:
         QCOMPARE(m_repo->collectionsOf(s), QList<qint64>({one}));
     }
 
-    void membershipWithMissingEndsFails_data() {
+    void membershipWithMissingEndsFails_data()
+    {
         QTest::addColumn<bool>("add");
         QTest::addColumn<bool>("collectionExists");
         QTest::addColumn<bool>("screenshotExists");
@@ -168,7 +179,8 @@ private slots:
         }
     }
 
-    void membershipWithMissingEndsFails() {
+    void membershipWithMissingEndsFails()
+    {
         QFETCH(bool, add);
         QFETCH(bool, collectionExists);
         QFETCH(bool, screenshotExists);
@@ -197,7 +209,8 @@ private slots:
         QCOMPARE(spy.count(), 0);
     }
 
-    void notifications_data() {
+    void notifications_data()
+    {
         QTest::addColumn<QString>("write");
         QTest::newRow("create") << "create";
         QTest::newRow("rename") << "rename";
@@ -207,7 +220,8 @@ private slots:
         QTest::newRow("remove") << "remove";
     }
 
-    void notifications() {
+    void notifications()
+    {
         QFETCH(QString, write);
         const qint64 id = m_repo->create(QStringLiteral("C"));
         const qint64 s = shot(QStringLiteral("a.png"));
@@ -241,7 +255,8 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
-    void threeWritesThenDispose() {
+    void threeWritesThenDispose()
+    {
         QSignalSpy spy(m_repo.get(), &CollectionRepository::changed);
         const qint64 id = m_repo->create(QStringLiteral("A"));
         m_repo->rename(id, QStringLiteral("B"));
@@ -257,7 +272,8 @@ private slots:
         QCOMPARE(m_repo->all().size(), 2);
     }
 
-    void failingWriteRaisesNothing() {
+    void failingWriteRaisesNothing()
+    {
         QSignalSpy spy(m_repo.get(), &CollectionRepository::changed);
         m_db->dispose();
         QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->create(QStringLiteral("A")));

@@ -21,13 +21,15 @@ private:
     std::unique_ptr<ScreenshotRepository> m_repo;
     qint64 m_nowMs = 1'700'000'000'000;
 
-    qint64 add(const QString& path, qint64 takenAtMs, qint64 size = 100) {
+    qint64 add(const QString& path, qint64 takenAtMs, qint64 size = 100)
+    {
         const int slash = int(path.lastIndexOf(QLatin1Char('/')));
         return m_repo->upsertDiscovered(path.mid(slash + 1), size, path.left(slash), path,
                                         QDateTime::fromMSecsSinceEpoch(takenAtMs));
     }
 
-    static IndexResult result(qint64 id, const QString& title, const QString& category = {}) {
+    static IndexResult result(qint64 id, const QString& title, const QString& category = {})
+    {
         IndexResult r;
         r.id = id;
         r.contentHash = QStringLiteral("hash-%1").arg(id);
@@ -51,7 +53,8 @@ private:
     qint64 scalar(const QString& sql) { return m_db->queryInt(sql); }
 
     // Statements still prepared on the connection (the full-text index keeps its own).
-    QStringList openStatements() const {
+    QStringList openStatements() const
+    {
         QStringList sql;
         for (sqlite3_stmt* stmt = sqlite3_next_stmt(m_db->handle(), nullptr); stmt;
              stmt = sqlite3_next_stmt(m_db->handle(), stmt)) {
@@ -61,7 +64,8 @@ private:
     }
 
     // Every page of `filter`, page by page.
-    QList<Screenshot> allPages(const LibraryFilter& filter, int pageSize) {
+    QList<Screenshot> allPages(const LibraryFilter& filter, int pageSize)
+    {
         QList<Screenshot> rows;
         for (int offset = 0;; offset += pageSize) {
             const QList<Screenshot> page = m_repo->page(pageSize, offset, filter);
@@ -73,7 +77,8 @@ private:
     }
 
 private slots:
-    void init() {
+    void init()
+    {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_db = AppDatabase::open(m_dir->path());
@@ -81,13 +86,15 @@ private slots:
         m_repo->setClock([this] { return QDateTime::fromMSecsSinceEpoch(m_nowMs); });
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         m_repo.reset();
         m_db.reset();
         m_dir.reset();
     }
 
-    void indexStatusNames_data() {
+    void indexStatusNames_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("canonical");
@@ -100,7 +107,8 @@ private slots:
         QTest::newRow("empty") << "" << int(IndexStatus::pending) << false;
     }
 
-    void indexStatusNames() {
+    void indexStatusNames()
+    {
         QFETCH(QString, name);
         QFETCH(int, status);
         QFETCH(bool, canonical);
@@ -110,7 +118,8 @@ private slots:
         }
     }
 
-    void newPathIsPendingWithDefaults() {
+    void newPathIsPendingWithDefaults()
+    {
         const qint64 id = add(QStringLiteral("/shots/a.png"), 5000, 321);
         QVERIFY(id > 0);
         const auto s = m_repo->byPath(QStringLiteral("/shots/a.png"));
@@ -129,14 +138,16 @@ private slots:
         QVERIFY(!m_repo->byId(id + 1));
     }
 
-    void upsertKnownPath_data() {
+    void upsertKnownPath_data()
+    {
         QTest::addColumn<qint64>("newSize");
         QTest::addColumn<int>("expectedStatus");
         QTest::newRow("same size keeps done") << qint64(100) << int(IndexStatus::done);
         QTest::newRow("new size back to pending") << qint64(200) << int(IndexStatus::pending);
     }
 
-    void upsertKnownPath() {
+    void upsertKnownPath()
+    {
         QFETCH(qint64, newSize);
         QFETCH(int, expectedStatus);
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1000, 100);
@@ -161,7 +172,8 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT length(embedding) FROM screenshots")), qint64(1024));
     }
 
-    void saveIndexResultStoresEverything() {
+    void saveIndexResultStoresEverything()
+    {
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1000);
         m_repo->markProcessing(id);
         QCOMPARE(m_repo->byId(id)->status(), IndexStatus::processing);
@@ -195,7 +207,8 @@ private slots:
         QCOMPARE(m_repo->byId(id)->status(), IndexStatus::failed);
     }
 
-    void malformedTagsReadAsNoTags_data() {
+    void malformedTagsReadAsNoTags_data()
+    {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("array of strings") << "'[\"a\",\"b\"]'" << QStringList{"a", "b"};
@@ -209,7 +222,8 @@ private slots:
         QTest::newRow("number") << "42" << QStringList();
     }
 
-    void malformedTagsReadAsNoTags() {
+    void malformedTagsReadAsNoTags()
+    {
         QFETCH(QString, stored);
         QFETCH(QStringList, expected);
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1000);
@@ -220,7 +234,8 @@ private slots:
         QCOMPARE(m_repo->page(10, 0).first().tags(), expected);
     }
 
-    void rowValuesToleratedWhenOdd() {
+    void rowValuesToleratedWhenOdd()
+    {
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1000);
         exec(QStringLiteral("UPDATE screenshots SET is_favorite = 7, status = 'weird'"));
         const auto s = m_repo->byId(id);
@@ -228,7 +243,8 @@ private slots:
         QCOMPARE(s->status(), IndexStatus::pending);
     }
 
-    void aspectRatio_data() {
+    void aspectRatio_data()
+    {
         QTest::addColumn<qint64>("width");
         QTest::addColumn<qint64>("height");
         QTest::addColumn<double>("expected");
@@ -239,7 +255,8 @@ private slots:
         QTest::newRow("no height") << qint64(800) << qint64(0) << 0.8;
     }
 
-    void aspectRatio() {
+    void aspectRatio()
+    {
         QFETCH(qint64, width);
         QFETCH(qint64, height);
         QFETCH(double, expected);
@@ -249,7 +266,8 @@ private slots:
         QCOMPARE(Screenshot().withWidth(width).withHeight(height).aspectRatio(), expected);
     }
 
-    void equalityIsById() {
+    void equalityIsById()
+    {
         const Screenshot a = Screenshot().withId(4).withTitle(QStringLiteral("one"));
         QVERIFY(a == a.withTitle(QStringLiteral("two")).withFavorite(true));
         QVERIFY(!(a == a.withId(5)));
@@ -257,7 +275,8 @@ private slots:
         QCOMPARE(a.title(), QStringLiteral("one"));
     }
 
-    void byIdsKeepsInputOrder() {
+    void byIdsKeepsInputOrder()
+    {
         for (int i = 1; i <= 9; ++i) {
             add(QStringLiteral("/shots/%1.png").arg(i), i);
         }
@@ -274,7 +293,8 @@ private slots:
         QCOMPARE(ids(m_repo->byIds({})), QList<qint64>());
     }
 
-    void pageAndCountAgree_data() {
+    void pageAndCountAgree_data()
+    {
         QTest::addColumn<bool>("favoritesOnly");
         QTest::addColumn<QString>("category");
         QTest::addColumn<int>("collection");
@@ -296,7 +316,8 @@ private slots:
 
     // A seeded table of 23 rows, paged in threes: every row appears once, newest first, and the
     // total equals count() and the rows the filter selects.
-    void pageAndCountAgree() {
+    void pageAndCountAgree()
+    {
         QFETCH(bool, favoritesOnly);
         QFETCH(QString, category);
         QFETCH(int, collection);
@@ -350,7 +371,8 @@ private slots:
         }
     }
 
-    void categoriesLargestFirst() {
+    void categoriesLargestFirst()
+    {
         const QStringList seed = {"Code", "Chat", "Code", "", "Code", "Chat", "Mail"};
         for (int i = 0; i < seed.size(); ++i) {
             const qint64 id = add(QStringLiteral("/shots/%1.png").arg(i), i);
@@ -363,7 +385,8 @@ private slots:
         QCOMPARE(counts[2], (CategoryCount{QStringLiteral("Mail"), 1}));
     }
 
-    void pathManifestHasEveryRow() {
+    void pathManifestHasEveryRow()
+    {
         const qint64 a = add(QStringLiteral("/shots/a.png"), 1111, 10);
         add(QStringLiteral("/shots/b.png"), 2222, 20);
         m_repo->markFailed(a);
@@ -375,7 +398,8 @@ private slots:
                  (ManifestEntry{20, QStringLiteral("pending"), 2222}));
     }
 
-    void rowsMissingDimensionsOnlyDoneAndAtMost60() {
+    void rowsMissingDimensionsOnlyDoneAndAtMost60()
+    {
         for (int i = 0; i < 65; ++i) {
             const qint64 id = add(QStringLiteral("/done/%1.png").arg(i), i);
             IndexResult r = result(id, QStringLiteral("t"));
@@ -405,7 +429,8 @@ private slots:
         QVERIFY(m_repo->rowsMissingDimensions().isEmpty());
     }
 
-    void allEmbeddingsIsLazy() {
+    void allEmbeddingsIsLazy()
+    {
         const qint64 a = add(QStringLiteral("/shots/a.png"), 1);
         add(QStringLiteral("/shots/unindexed.png"), 2);
         m_repo->saveIndexResult(result(a, QStringLiteral("t")));
@@ -428,7 +453,8 @@ private slots:
         QVERIFY(rows.begin() != rows.end());
     }
 
-    void keywordSearchRanksByWeightedColumns() {
+    void keywordSearchRanksByWeightedColumns()
+    {
         const qint64 inText = add(QStringLiteral("/shots/a.png"), 1);
         IndexResult r = result(inText, QStringLiteral("Unrelated"));
         r.ocrText = QStringLiteral("invoice");
@@ -446,7 +472,8 @@ private slots:
         QVERIFY(m_repo->keywordSearch(QString()).isEmpty());
     }
 
-    void keywordSearchCapsAt400() {
+    void keywordSearchCapsAt400()
+    {
         for (int i = 0; i < 410; ++i) {
             const qint64 id = add(QStringLiteral("/shots/%1.png").arg(i), i);
             m_repo->saveIndexResult(result(id, QStringLiteral("common")));
@@ -454,7 +481,8 @@ private slots:
         QCOMPARE(m_repo->keywordSearch(QStringLiteral("common")).size(), 400);
     }
 
-    void rejectedMatchExpressionGivesNoHits_data() {
+    void rejectedMatchExpressionGivesNoHits_data()
+    {
         QTest::addColumn<QString>("query");
         QTest::newRow("unbalanced quote") << "\"invoice";
         QTest::newRow("dangling operator") << "invoice AND";
@@ -463,7 +491,8 @@ private slots:
         QTest::newRow("bare punctuation") << "!!";
     }
 
-    void rejectedMatchExpressionGivesNoHits() {
+    void rejectedMatchExpressionGivesNoHits()
+    {
         QFETCH(QString, query);
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1);
         m_repo->saveIndexResult(result(id, QStringLiteral("Invoice")));
@@ -478,7 +507,8 @@ private slots:
         QCOMPARE(m_repo->keywordSearch(QStringLiteral("invoice")).size(), 1);
     }
 
-    void otherFailuresPropagate() {
+    void otherFailuresPropagate()
+    {
         add(QStringLiteral("/shots/a.png"), 1);
         m_db->dispose();
         QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->keywordSearch(QStringLiteral("invoice")));
@@ -487,7 +517,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->allEmbeddings().begin());
     }
 
-    void deletesRemoveIndexEntriesAndMemberships() {
+    void deletesRemoveIndexEntriesAndMemberships()
+    {
         CollectionRepository collections(*m_db);
         const qint64 collection = collections.create(QStringLiteral("C"));
         QStringList paths;
@@ -507,13 +538,15 @@ private slots:
 
     // A failure in the middle of a bulk write stops there, leaves the earlier rows written,
     // releases the statement and raises no notification.
-    void bulkWriteFailure_data() {
+    void bulkWriteFailure_data()
+    {
         QTest::addColumn<bool>("prune");
         QTest::newRow("prune") << true;
         QTest::newRow("setDimensionsBatch") << false;
     }
 
-    void bulkWriteFailure() {
+    void bulkWriteFailure()
+    {
         QFETCH(bool, prune);
         QList<qint64> ids;
         for (int i = 0; i < 3; ++i) {
@@ -551,7 +584,8 @@ private slots:
         QCOMPARE(spy.count(), 0);
     }
 
-    void notifications_data() {
+    void notifications_data()
+    {
         QTest::addColumn<QString>("write");
         QTest::addColumn<int>("events");
         QTest::newRow("upsertDiscovered") << "upsertDiscovered" << 1;
@@ -567,7 +601,8 @@ private slots:
         QTest::newRow("reads") << "reads" << 0;
     }
 
-    void notifications() {
+    void notifications()
+    {
         QFETCH(QString, write);
         QFETCH(int, events);
         const qint64 a = add(QStringLiteral("/shots/a.png"), 1);
@@ -614,7 +649,8 @@ private slots:
 
     // Three writes in one synchronous run: three events, all after the run, and a listener that
     // re-reads sees the state after all three.
-    void threeWritesThreeEventsAfterTheRun() {
+    void threeWritesThreeEventsAfterTheRun()
+    {
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1);
         QCoreApplication::processEvents();
         QSignalSpy spy(m_repo.get(), &ScreenshotRepository::changed);
@@ -631,7 +667,8 @@ private slots:
         QCOMPARE(favouriteSeen, QList<bool>({false, false, false}));
     }
 
-    void noEventAfterDispose() {
+    void noEventAfterDispose()
+    {
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1);
         QCoreApplication::processEvents();
         QSignalSpy spy(m_repo.get(), &ScreenshotRepository::changed);

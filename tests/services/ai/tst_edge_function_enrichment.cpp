@@ -10,7 +10,8 @@
 
 namespace {
 
-AuthSession signedInSession() {
+AuthSession signedInSession()
+{
     AuthSession session;
     session.accessToken = QStringLiteral("access");
     session.refreshToken = QStringLiteral("refresh");
@@ -20,7 +21,8 @@ AuthSession signedInSession() {
     return session;
 }
 
-QJsonValue parse(const char* json) {
+QJsonValue parse(const char* json)
+{
     return QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0);
 }
 
@@ -43,12 +45,14 @@ private slots:
     void imageIsSentAsPng();
 
 private:
-    EnrichmentResult heuristic() const {
+    EnrichmentResult heuristic() const
+    {
         return HeuristicEnrichmentService().enrichNow(kFileName, kText);
     }
 };
 
-void TestEdgeFunctionEnrichment::cloudAnswer_data() {
+void TestEdgeFunctionEnrichment::cloudAnswer_data()
+{
     QTest::addColumn<QJsonValue>("answer");
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("fallsBack");
@@ -107,7 +111,8 @@ void TestEdgeFunctionEnrichment::cloudAnswer_data() {
                                   << true << QString() << QString() << QStringList{} << QString();
 }
 
-void TestEdgeFunctionEnrichment::cloudAnswer() {
+void TestEdgeFunctionEnrichment::cloudAnswer()
+{
     QFETCH(QJsonValue, answer);
     QFETCH(QString, error);
     QFETCH(bool, fallsBack);
@@ -137,12 +142,14 @@ void TestEdgeFunctionEnrichment::cloudAnswer() {
     QCOMPARE(result.category, category);
 }
 
-void TestEdgeFunctionEnrichment::notConfiguredUsesLocalRules() {
+void TestEdgeFunctionEnrichment::notConfiguredUsesLocalRules()
+{
     EdgeFunctionEnrichmentService service(nullptr);
     QCOMPARE(QCoro::waitFor(service.enrich(kFileName, kText)), heuristic());
 }
 
-void TestEdgeFunctionEnrichment::signedOutMakesNoRequest() {
+void TestEdgeFunctionEnrichment::signedOutMakesNoRequest()
+{
     FakeBackendClient client;
     client.functionAnswer = parse(R"({"title":"cloud","tags":["x"]})");
     EdgeFunctionEnrichmentService service(&client);
@@ -155,7 +162,8 @@ void TestEdgeFunctionEnrichment::signedOutMakesNoRequest() {
     QCOMPARE(client.calls.size(), 1);
 }
 
-void TestEdgeFunctionEnrichment::requestBody() {
+void TestEdgeFunctionEnrichment::requestBody()
+{
     FakeBackendClient client;
     client.setSession(signedInSession(), AuthEvent::SignedIn);
     client.functionAnswer = parse(R"({"title":"t"})");
@@ -169,7 +177,8 @@ void TestEdgeFunctionEnrichment::requestBody() {
     QCOMPARE(body, (QJsonObject{{"ocrText", kText}, {"fileName", kFileName}}));
 }
 
-void TestEdgeFunctionEnrichment::noImageAndShortTextMakesNoRequest_data() {
+void TestEdgeFunctionEnrichment::noImageAndShortTextMakesNoRequest_data()
+{
     QTest::addColumn<QString>("ocrText");
     QTest::addColumn<bool>("requested");
 
@@ -179,7 +188,8 @@ void TestEdgeFunctionEnrichment::noImageAndShortTextMakesNoRequest_data() {
     QTest::newRow("four characters") << QStringLiteral("abcd") << true;
 }
 
-void TestEdgeFunctionEnrichment::noImageAndShortTextMakesNoRequest() {
+void TestEdgeFunctionEnrichment::noImageAndShortTextMakesNoRequest()
+{
     QFETCH(QString, ocrText);
     QFETCH(bool, requested);
 
@@ -211,7 +221,8 @@ void TestEdgeFunctionEnrichment::noImageAndShortTextMakesNoRequest() {
     }
 }
 
-void TestEdgeFunctionEnrichment::imageIsSentAsPng() {
+void TestEdgeFunctionEnrichment::imageIsSentAsPng()
+{
     FakeBackendClient client;
     client.setSession(signedInSession(), AuthEvent::SignedIn);
     client.functionAnswer = parse(R"({"title":"Picture","tags":["img"],"category":"design"})");

@@ -18,7 +18,8 @@ private slots:
     void categoryTablesInOrder();
 };
 
-void TestHeuristicEnrichment::enrich_data() {
+void TestHeuristicEnrichment::enrich_data()
+{
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("ocrText");
     QTest::addColumn<QString>("title");
@@ -56,7 +57,8 @@ void TestHeuristicEnrichment::enrich_data() {
         << QStringList{"error", "total"} << QStringLiteral("error");
 }
 
-void TestHeuristicEnrichment::enrich() {
+void TestHeuristicEnrichment::enrich()
+{
     QFETCH(QString, fileName);
     QFETCH(QString, ocrText);
     QFETCH(QString, title);
@@ -71,7 +73,8 @@ void TestHeuristicEnrichment::enrich() {
     QCOMPARE(result.category, category);
 }
 
-void TestHeuristicEnrichment::summaryIsTruncated() {
+void TestHeuristicEnrichment::summaryIsTruncated()
+{
     const QString sentence = QString(200, u'w') + QStringLiteral(". Second sentence.");
     const EnrichmentResult result =
         HeuristicEnrichmentService().enrichNow(QStringLiteral("a.png"), sentence);
@@ -80,7 +83,8 @@ void TestHeuristicEnrichment::summaryIsTruncated() {
     QCOMPARE(result.title, QString(63, u'w') + QChar(0x2026));
 }
 
-void TestHeuristicEnrichment::titleFromFileName_data() {
+void TestHeuristicEnrichment::titleFromFileName_data()
+{
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("title");
 
@@ -95,13 +99,15 @@ void TestHeuristicEnrichment::titleFromFileName_data() {
     QTest::newRow("empty") << QString() << QString();
 }
 
-void TestHeuristicEnrichment::titleFromFileName() {
+void TestHeuristicEnrichment::titleFromFileName()
+{
     QFETCH(QString, fileName);
     QFETCH(QString, title);
     QCOMPARE(HeuristicEnrichmentService::_titleFromFileName(fileName), title);
 }
 
-void TestHeuristicEnrichment::detectCategory_data() {
+void TestHeuristicEnrichment::detectCategory_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("category");
 
@@ -123,13 +129,15 @@ void TestHeuristicEnrichment::detectCategory_data() {
         << QStringLiteral("chapter one of the pdf") << QStringLiteral("document");
 }
 
-void TestHeuristicEnrichment::detectCategory() {
+void TestHeuristicEnrichment::detectCategory()
+{
     QFETCH(QString, text);
     QFETCH(QString, category);
     QCOMPARE(HeuristicEnrichmentService::_detectCategory(text), category);
 }
 
-void TestHeuristicEnrichment::asynchronousMatchesSynchronous() {
+void TestHeuristicEnrichment::asynchronousMatchesSynchronous()
+{
     HeuristicEnrichmentService service;
     const QString text = QStringLiteral("Flight booking confirmed\nDeparture 09:40");
     const EnrichmentResult async = QCoro::waitFor(
@@ -138,7 +146,8 @@ void TestHeuristicEnrichment::asynchronousMatchesSynchronous() {
     QCOMPARE(async.category, QStringLiteral("travel"));
 }
 
-void TestHeuristicEnrichment::categoryTablesInOrder() {
+void TestHeuristicEnrichment::categoryTablesInOrder()
+{
     QStringList ruleOrder;
     for (const EnrichmentCategories::Rule& rule : EnrichmentCategories::rules()) {
         ruleOrder.append(rule.category);

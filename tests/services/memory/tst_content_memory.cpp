@@ -27,7 +27,8 @@ private slots:
     void tablesInOrder();
 };
 
-void TestContentMemory::sourceApp_data() {
+void TestContentMemory::sourceApp_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("app");
 
@@ -44,14 +45,16 @@ void TestContentMemory::sourceApp_data() {
         << QStringLiteral("slack slack slack discord.com discord") << QStringLiteral("discord");
 }
 
-void TestContentMemory::sourceApp() {
+void TestContentMemory::sourceApp()
+{
     QFETCH(QString, text);
     QFETCH(QString, app);
     QCOMPARE(ContentMemoryBuilder::_detectSourceApp(text.toLower()), app);
     QCOMPARE(ContentMemoryBuilder::build({}, {}, text, {}, {}, kTakenAt, {}).sourceApp, app);
 }
 
-void TestContentMemory::visualHints_data() {
+void TestContentMemory::visualHints_data()
+{
     QTest::addColumn<QString>("lowered");
     QTest::addColumn<QStringList>("tokens");
     QTest::addColumn<QStringList>("hints");
@@ -70,14 +73,16 @@ void TestContentMemory::visualHints_data() {
                                                 "alpha1", "beta22", "gamma"};
 }
 
-void TestContentMemory::visualHints() {
+void TestContentMemory::visualHints()
+{
     QFETCH(QString, lowered);
     QFETCH(QStringList, tokens);
     QFETCH(QStringList, hints);
     QCOMPARE(ContentMemoryBuilder::_detectVisualHints(lowered, tokens), hints);
 }
 
-void TestContentMemory::relatedTerms_data() {
+void TestContentMemory::relatedTerms_data()
+{
     QTest::addColumn<QStringList>("tokens");
     QTest::addColumn<QStringList>("entities");
     QTest::addColumn<QString>("category");
@@ -106,7 +111,8 @@ void TestContentMemory::relatedTerms_data() {
                              << QStringList{};
 }
 
-void TestContentMemory::relatedTerms() {
+void TestContentMemory::relatedTerms()
+{
     QFETCH(QStringList, tokens);
     QFETCH(QStringList, entities);
     QFETCH(QString, category);
@@ -115,7 +121,8 @@ void TestContentMemory::relatedTerms() {
     QCOMPARE(ContentMemoryBuilder::_expandRelatedTerms(tokens, entities, category, lowered), terms);
 }
 
-void TestContentMemory::fallbackDescription_data() {
+void TestContentMemory::fallbackDescription_data()
+{
     QTest::addColumn<QString>("category");
     QTest::addColumn<QString>("app");
     QTest::addColumn<QString>("title");
@@ -137,7 +144,8 @@ void TestContentMemory::fallbackDescription_data() {
         << QStringLiteral("Screenshot captured 2024-05-01");
 }
 
-void TestContentMemory::fallbackDescription() {
+void TestContentMemory::fallbackDescription()
+{
     QFETCH(QString, category);
     QFETCH(QString, app);
     QFETCH(QString, title);
@@ -147,7 +155,8 @@ void TestContentMemory::fallbackDescription() {
              description);
 }
 
-void TestContentMemory::nikeShoppingMemory() {
+void TestContentMemory::nikeShoppingMemory()
+{
     const ScreenshotMemory memory = ContentMemoryBuilder::build(
         QStringLiteral("shopping"), QStringLiteral("shot.png"), QStringLiteral("Nike Air"),
         QString(), QStringList{"sale"}, kTakenAt, QStringLiteral("Nike Air"));
@@ -163,7 +172,8 @@ void TestContentMemory::nikeShoppingMemory() {
     QCOMPARE(memory.searchMemory.split(u'\n'), lines);
 }
 
-void TestContentMemory::emptyScreenshotDescribedByDate() {
+void TestContentMemory::emptyScreenshotDescribedByDate()
+{
     const ScreenshotMemory memory = ContentMemoryBuilder::build(
         QStringLiteral("other"), QStringLiteral("x.png"), QString(), QString(), {}, kTakenAt, {});
     QCOMPARE(memory.visualHints, QStringList{});
@@ -172,7 +182,8 @@ void TestContentMemory::emptyScreenshotDescribedByDate() {
              QStringLiteral("Screenshot captured 2024-05-01\nother\nother\nx.png"));
 }
 
-void TestContentMemory::summaryIsDescriptionAndLine() {
+void TestContentMemory::summaryIsDescriptionAndLine()
+{
     const QString summary = QStringLiteral("Paid in full.");
     const ScreenshotMemory memory = ContentMemoryBuilder::build(
         QStringLiteral("receipt"), QStringLiteral("r.png"), QStringLiteral("Paid in full. Thanks"),
@@ -183,7 +194,8 @@ void TestContentMemory::summaryIsDescriptionAndLine() {
                                            summary, "receipt"}));
 }
 
-void TestContentMemory::searchMemoryHasNoEmptyLine() {
+void TestContentMemory::searchMemoryHasNoEmptyLine()
+{
     const ScreenshotMemory memory = ContentMemoryBuilder::build(
         QString(), QStringLiteral("  "), QStringLiteral(" \n "), QStringLiteral("\t"),
         QStringList{"", " ", "kept "}, kTakenAt, QStringLiteral("   "));
@@ -197,7 +209,8 @@ void TestContentMemory::searchMemoryHasNoEmptyLine() {
     QCOMPARE(memory.description, QStringLiteral("\t"));
 }
 
-void TestContentMemory::tablesInOrder() {
+void TestContentMemory::tablesInOrder()
+{
     QStringList keys;
     for (const ContentMemoryBuilder::SourceApp& app : ContentMemoryBuilder::sourceApps()) {
         keys.append(app.key);

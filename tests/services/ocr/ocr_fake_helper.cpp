@@ -17,7 +17,8 @@
 
 namespace {
 
-bool readRequest(std::string& path) {
+bool readRequest(std::string& path)
+{
     std::string header;
     int c = 0;
     while ((c = std::fgetc(stdin)) != EOF && c != '\n')
@@ -28,7 +29,8 @@ bool readRequest(std::string& path) {
     return path.empty() || std::fread(path.data(), 1, path.size(), stdin) == path.size();
 }
 
-void answer(const std::string& text) {
+void answer(const std::string& text)
+{
     std::printf("%zu\n", text.size());
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -36,7 +38,8 @@ void answer(const std::string& text) {
 
 } // namespace
 
-int main() {
+int main()
+{
     std::string path;
     while (readRequest(path)) {
         std::ifstream file(path, std::ios::binary);

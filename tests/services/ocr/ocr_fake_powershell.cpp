@@ -9,7 +9,8 @@
 
 #include <unistd.h>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     if (const char* record = std::getenv("LORIMEK_FAKE_OCR_RECORD")) {
         if (FILE* file = std::fopen(record, "wb")) {
             for (int i = 1; i < argc; ++i)

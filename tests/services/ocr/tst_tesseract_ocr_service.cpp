@@ -15,17 +15,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString binary(const char* name) {
+QString binary(const char* name)
+{
     return qEnvironmentVariable("LORIMEK_BIN_DIR") + u'/' + QLatin1String(name);
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // A window-like screenshot: a title bar, a side panel and a few lines of body text.
-QImage screenshot(bool dark, const QStringList& lines) {
+QImage screenshot(bool dark, const QStringList& lines)
+{
     const QColor background = dark ? QColor(30, 31, 34) : QColor(250, 250, 252);
     const QColor panel = dark ? QColor(43, 45, 49) : QColor(236, 238, 242);
     const QColor text = dark ? QColor(219, 222, 225) : QColor(32, 33, 36);
@@ -59,22 +62,26 @@ class TestTesseractOcrService : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QString request(const QString& name, const QByteArray& content) {
+    QString request(const QString& name, const QByteArray& content)
+    {
         const QString path = m_dir.filePath(name);
         return writeFile(path, content) ? path : QString();
     }
 
-    static QString recognize(TesseractOcrService& service, const QString& path) {
+    static QString recognize(TesseractOcrService& service, const QString& path)
+    {
         return QCoro::waitFor(service.recognize(path));
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY(QFileInfo(binary("ocr_fake_helper")).isExecutable());
         QVERIFY(QFileInfo(binary("lorimek-ocr")).isExecutable());
     }
 
-    void helperPathOverride() {
+    void helperPathOverride()
+    {
         qputenv("LORIMEK_OCR_HELPER", "/opt/somewhere/lorimek-ocr");
         QCOMPARE(TesseractOcrService::defaultHelperPath(), QString("/opt/somewhere/lorimek-ocr"));
         qunsetenv("LORIMEK_OCR_HELPER");
@@ -82,13 +89,15 @@ private slots:
                  QCoreApplication::applicationDirPath() + "/lorimek-ocr");
     }
 
-    void recognizesScreenshotText_data() {
+    void recognizesScreenshotText_data()
+    {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light theme") << false;
         QTest::newRow("dark theme") << true;
     }
 
-    void recognizesScreenshotText() {
+    void recognizesScreenshotText()
+    {
         QFETCH(bool, dark);
         const QString path = m_dir.filePath(dark ? "dark.png" : "light.png");
         QVERIFY(screenshot(dark, {"Quarterly invoice from Harbour Logistics",
@@ -115,24 +124,28 @@ private slots:
         QCOMPARE(service.helperProcessId(), helper);
     }
 
-    void helperRunsWithOneThread() {
+    void helperRunsWithOneThread()
+    {
         TesseractOcrService service(binary("ocr_fake_helper"));
         QCOMPARE(recognize(service, request("env.png", "env")), QString("1"));
     }
 
-    void missingImageStartsNoHelper() {
+    void missingImageStartsNoHelper()
+    {
         TesseractOcrService service(binary("ocr_fake_helper"));
         QCOMPARE(recognize(service, m_dir.filePath("missing.png")), QString());
         QCOMPARE(service.helperProcessId(), 0);
     }
 
-    void answersAreTrimmed() {
+    void answersAreTrimmed()
+    {
         TesseractOcrService service(binary("ocr_fake_helper"));
         QCOMPARE(recognize(service, request("padded.png", "echo \n  first\n\nsecond  \n\n")),
                  QString("first\n\nsecond"));
     }
 
-    void brokenHelperCostsOneImage_data() {
+    void brokenHelperCostsOneImage_data()
+    {
         QTest::addColumn<QByteArray>("command");
         QTest::newRow("crash") << QByteArray("crash");
         QTest::newRow("past the time limit") << QByteArray("hang");
@@ -140,7 +153,8 @@ private slots:
         QTest::newRow("exit without answer") << QByteArray("quit");
     }
 
-    void brokenHelperCostsOneImage() {
+    void brokenHelperCostsOneImage()
+    {
         QFETCH(QByteArray, command);
         TesseractOcrService service(binary("ocr_fake_helper"), 700ms);
         const QString before = recognize(service, request("pid.png", "pid"));
@@ -153,7 +167,8 @@ private slots:
         QVERIFY(after != before); // a fresh helper
     }
 
-    void concurrentCallersQueue() {
+    void concurrentCallersQueue()
+    {
         TesseractOcrService service(binary("ocr_fake_helper"));
         QCoro::Task<QString> first = service.recognize(request("one.png", "slow 150 one"));
         QCoro::Task<QString> second = service.recognize(request("two.png", "slow 10 two"));
@@ -163,13 +178,15 @@ private slots:
         QCOMPARE(QCoro::waitFor(std::move(second)), QString("two"));
     }
 
-    void missingHelperGivesEmptyText() {
+    void missingHelperGivesEmptyText()
+    {
         TesseractOcrService service(m_dir.filePath("no-such-helper"));
         QCOMPARE(recognize(service, request("x.png", "echo hi")), QString());
         QCOMPARE(recognize(service, request("x.png", "echo hi")), QString());
     }
 
-    void nullEngineHasNoText() {
+    void nullEngineHasNoText()
+    {
         NullOcrService service;
         QCOMPARE(QCoro::waitFor(service.recognize(request("y.png", "echo hi"))), QString());
     }

@@ -54,11 +54,13 @@ const char* const kExpectedScript[] = {
     "foreach ($line in $result.Lines) { [Console]::WriteLine($line.Text) }",
 };
 
-QString fakePowerShell() {
+QString fakePowerShell()
+{
     return qEnvironmentVariable("LORIMEK_BIN_DIR") + "/ocr_fake_powershell";
 }
 
-QStringList recordedArguments(const QString& record) {
+QStringList recordedArguments(const QString& record)
+{
     QFile file(record);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -69,7 +71,8 @@ QStringList recordedArguments(const QString& record) {
     return arguments;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes = "image") {
+bool writeFile(const QString& path, const QByteArray& bytes = "image")
+{
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -84,20 +87,23 @@ private:
     QTemporaryDir m_dir;
     QString m_record;
 
-    QString recognize(WindowsOcrService& service, const QString& image, const char* mode) {
+    QString recognize(WindowsOcrService& service, const QString& image, const char* mode)
+    {
         qputenv("LORIMEK_FAKE_OCR_MODE", mode);
         QFile::remove(m_record);
         return QCoro::waitFor(service.recognize(image));
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY(QFileInfo(fakePowerShell()).isExecutable());
         m_record = m_dir.filePath("arguments.bin");
         qputenv("LORIMEK_FAKE_OCR_RECORD", QFile::encodeName(m_record));
     }
 
-    void writesScriptAndPassesNineArguments() {
+    void writesScriptAndPassesNineArguments()
+    {
         QTemporaryDir dir;
         const QString support = dir.filePath("support/Lorimek");
         const QString image =
@@ -125,14 +131,16 @@ private slots:
         QCOMPARE(written.count('\n'), 32);
     }
 
-    void failuresGiveEmptyText_data() {
+    void failuresGiveEmptyText_data()
+    {
         QTest::addColumn<QByteArray>("mode");
         QTest::newRow("no text") << QByteArray("empty");
         QTest::newRow("no recognition language") << QByteArray("exit2");
         QTest::newRow("past the time limit") << QByteArray("sleep");
     }
 
-    void failuresGiveEmptyText() {
+    void failuresGiveEmptyText()
+    {
         QFETCH(QByteArray, mode);
         QTemporaryDir dir;
         const QString image = dir.filePath("shot.png");
@@ -142,7 +150,8 @@ private slots:
         QCOMPARE(recordedArguments(m_record).size(), 9); // it did run
     }
 
-    void missingImageStartsNothing() {
+    void missingImageStartsNothing()
+    {
         QTemporaryDir dir;
         WindowsOcrService service(dir.filePath("support"), fakePowerShell());
         QCOMPARE(recognize(service, dir.filePath("missing.png"), "lines"), QString());
@@ -150,7 +159,8 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("support/lorimek_ocr.ps1")));
     }
 
-    void scriptIsWrittenOncePerRun() {
+    void scriptIsWrittenOncePerRun()
+    {
         QTemporaryDir dir;
         const QString image = dir.filePath("shot.png");
         QVERIFY(writeFile(image));
@@ -174,7 +184,8 @@ private slots:
         QVERIFY(!recognize(nextRun, image, "lines").isEmpty());
     }
 
-    void unwritableScriptIsTriedAgain() {
+    void unwritableScriptIsTriedAgain()
+    {
         QTemporaryDir dir;
         const QString image = dir.filePath("shot.png");
         QVERIFY(writeFile(image));
@@ -188,7 +199,8 @@ private slots:
         QVERIFY(!recognize(service, image, "lines").isEmpty());
     }
 
-    void missingProgramGivesEmptyText() {
+    void missingProgramGivesEmptyText()
+    {
         QTemporaryDir dir;
         const QString image = dir.filePath("shot.png");
         QVERIFY(writeFile(image));

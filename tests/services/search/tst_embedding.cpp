@@ -11,7 +11,8 @@
 namespace {
 
 // Straightforward reading of the hashing rules, kept apart from the service on purpose.
-quint64 referenceHash(const QString& text) {
+quint64 referenceHash(const QString& text)
+{
     quint64 h = 2166136261ull;
     for (int i = 0; i < text.size(); ++i) {
         const quint64 codeUnit = text.at(i).unicode();
@@ -22,7 +23,8 @@ quint64 referenceHash(const QString& text) {
     return h;
 }
 
-std::vector<float> referenceEmbed(const QString& text) {
+std::vector<float> referenceEmbed(const QString& text)
+{
     std::vector<float> v(256, 0.0f);
     const QStringList tokens = TextUtils::tokenize(text);
     if (tokens.isEmpty()) {
@@ -64,17 +66,20 @@ std::vector<float> referenceEmbed(const QString& text) {
     return v;
 }
 
-bool bitIdentical(const Embedding& a, const std::vector<float>& b) {
+bool bitIdentical(const Embedding& a, const std::vector<float>& b)
+{
     return a.size() == qsizetype(b.size()) &&
            std::memcmp(a.constData(), b.data(), b.size() * sizeof(float)) == 0;
 }
 
-bool bitIdentical(const Embedding& a, const Embedding& b) {
+bool bitIdentical(const Embedding& a, const Embedding& b)
+{
     return a.size() == b.size() &&
            std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(float)) == 0;
 }
 
-int nonZeroCount(const Embedding& v) {
+int nonZeroCount(const Embedding& v)
+{
     return int(std::count_if(v.cbegin(), v.cend(), [](float x) { return x != 0.0f; }));
 }
 
@@ -99,7 +104,8 @@ private slots:
     void decodeRejectsWrongSize();
 };
 
-void TestEmbedding::fnv1a_data() {
+void TestEmbedding::fnv1a_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<quint32>("hash");
 
@@ -112,14 +118,16 @@ void TestEmbedding::fnv1a_data() {
         << QStringLiteral("\u6771\u4eac") << quint32(referenceHash(QStringLiteral("\u6771\u4eac")));
 }
 
-void TestEmbedding::fnv1a() {
+void TestEmbedding::fnv1a()
+{
     QFETCH(QString, text);
     QFETCH(quint32, hash);
     QCOMPARE(LocalHashingEmbeddingService::_fnv1a(text), hash);
     QVERIFY(text.isEmpty() || hash < 0x80000000u);
 }
 
-void TestEmbedding::matchesReference_data() {
+void TestEmbedding::matchesReference_data()
+{
     QTest::addColumn<QString>("text");
 
     QTest::newRow("sentence") << QStringLiteral(
@@ -135,7 +143,8 @@ void TestEmbedding::matchesReference_data() {
     QTest::newRow("long with many collisions") << longText;
 }
 
-void TestEmbedding::matchesReference() {
+void TestEmbedding::matchesReference()
+{
     QFETCH(QString, text);
     const Embedding v = LocalHashingEmbeddingService().embed(text);
     QVERIFY(bitIdentical(v, referenceEmbed(text)));
@@ -147,14 +156,16 @@ void TestEmbedding::matchesReference() {
     QVERIFY(std::abs(squares - 1.0) < 1e-6);
 }
 
-void TestEmbedding::zeroVector_data() {
+void TestEmbedding::zeroVector_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
     QTest::newRow("stop words and single letters") << QStringLiteral("The a of x I y AND");
     QTest::newRow("punctuation") << QStringLiteral("... !!! ---");
 }
 
-void TestEmbedding::zeroVector() {
+void TestEmbedding::zeroVector()
+{
     QFETCH(QString, text);
     LocalHashingEmbeddingService service;
     const Embedding v = service.embed(text);
@@ -168,13 +179,15 @@ void TestEmbedding::zeroVector() {
     QCOMPARE(dot, 0.0);
 }
 
-void TestEmbedding::caseDoesNotMatter() {
+void TestEmbedding::caseDoesNotMatter()
+{
     LocalHashingEmbeddingService service;
     QVERIFY(bitIdentical(service.embed(QStringLiteral("Quarterly REPORT draft")),
                          service.embed(QStringLiteral("quarterly report DRAFT"))));
 }
 
-void TestEmbedding::oneTokenIsOneElement() {
+void TestEmbedding::oneTokenIsOneElement()
+{
     const QString token = QStringLiteral("receipt");
     const Embedding v = LocalHashingEmbeddingService().embed(token);
     QCOMPARE(nonZeroCount(v), 1);
@@ -183,7 +196,8 @@ void TestEmbedding::oneTokenIsOneElement() {
     QCOMPARE(v[int(h & 255u)], expected);
 }
 
-void TestEmbedding::repeatsWeighLogarithmically() {
+void TestEmbedding::repeatsWeighLogarithmically()
+{
     // Four repeats weigh 1 + log2(4) = 3, the three pairs 0.6 each at the pair's bucket.
     const Embedding v = LocalHashingEmbeddingService().embed(QStringLiteral("ping ping ping ping"));
     const quint32 token = LocalHashingEmbeddingService::_fnv1a(QStringLiteral("ping"));
@@ -199,7 +213,8 @@ void TestEmbedding::repeatsWeighLogarithmically() {
     QCOMPARE(v[int(pair & 255u)], float(pairValue / length));
 }
 
-void TestEmbedding::encodeRoundTrip() {
+void TestEmbedding::encodeRoundTrip()
+{
     const Embedding v = LocalHashingEmbeddingService().embed(QStringLiteral("round trip of bytes"));
     const QByteArray blob = EmbeddingService::encode(v);
     QCOMPARE(blob.size(), 1024);
@@ -208,7 +223,8 @@ void TestEmbedding::encodeRoundTrip() {
     QVERIFY(bitIdentical(*back, v));
 }
 
-void TestEmbedding::encodeIsLittleEndian() {
+void TestEmbedding::encodeIsLittleEndian()
+{
     Embedding v(256, 0.0f);
     v[0] = 1.0f;    // 0x3F800000
     v[255] = -2.0f; // 0xC0000000
@@ -218,7 +234,8 @@ void TestEmbedding::encodeIsLittleEndian() {
     QCOMPARE(blob.mid(4, 1016), QByteArray(1016, '\0'));
 }
 
-void TestEmbedding::decodeRejectsWrongSize_data() {
+void TestEmbedding::decodeRejectsWrongSize_data()
+{
     QTest::addColumn<int>("size");
     QTest::newRow("empty") << 0;
     QTest::newRow("one short") << 1023;
@@ -226,7 +243,8 @@ void TestEmbedding::decodeRejectsWrongSize_data() {
     QTest::newRow("one float long") << 1028;
 }
 
-void TestEmbedding::decodeRejectsWrongSize() {
+void TestEmbedding::decodeRejectsWrongSize()
+{
     QFETCH(int, size);
     const QByteArray blob(size, '\x01');
     QVERIFY(!EmbeddingService::decode(blob).has_value());

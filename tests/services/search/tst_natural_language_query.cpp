@@ -1,5 +1,5 @@
-#include "support/fixed_time_zone.h"
 #include "core/utils/natural_language_query.h"
+#include "support/fixed_time_zone.h"
 
 #include <QTest>
 
@@ -10,7 +10,8 @@ Q_DECLARE_METATYPE(OptDate)
 
 namespace {
 
-QDateTime local(int y, int mo, int d, int h = 0, int mi = 0) {
+QDateTime local(int y, int mo, int d, int h = 0, int mi = 0)
+{
     return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
 }
 
@@ -22,7 +23,8 @@ class TestNaturalLanguageQuery : public QObject {
 private slots:
     void initTestCase() { QVERIFY(kFixedTimeZone); }
 
-    void temporal_data() {
+    void temporal_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<bool>("found");
@@ -76,7 +78,8 @@ private slots:
                                       << OptDate(local(2025, 3, 13)) << 0.35;
     }
 
-    void temporal() {
+    void temporal()
+    {
         QFETCH(QString, text);
         QFETCH(QDateTime, now);
         QFETCH(bool, found);
@@ -94,13 +97,15 @@ private slots:
         QCOMPARE(window->boost, boost);
     }
 
-    void temporalIsDeterministic() {
+    void temporalIsDeterministic()
+    {
         const QDateTime now = local(2025, 3, 12, 15, 30);
         QCOMPARE(NaturalLanguage::parseTemporal("last week", now),
                  NaturalLanguage::parseTemporal("last week", now));
     }
 
-    void distill_data() {
+    void distill_data()
+    {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("distilled");
         QTest::newRow("invoice example") << "Show me that invoice from Acme I saw last week!"
@@ -135,13 +140,15 @@ private slots:
                                           << "";
     }
 
-    void distill() {
+    void distill()
+    {
         QFETCH(QString, raw);
         QFETCH(QString, distilled);
         QCOMPARE(NaturalLanguage::distillQuery(raw), distilled);
     }
 
-    void fillerListIsComplete() {
+    void fillerListIsComplete()
+    {
         const QString fillers =
             "the a an that this those these my your our his her their its with from into about "
             "some any very really just like when where what who how there here one ones thing "
@@ -151,7 +158,8 @@ private slots:
         QCOMPARE(NaturalLanguage::distillQuery(fillers), QString());
     }
 
-    void hugeText() {
+    void hugeText()
+    {
         QString huge;
         while (huge.size() < (1 << 20))
             huge += QStringLiteral("Invoice NEAR( \x01 last week ");

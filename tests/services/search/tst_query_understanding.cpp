@@ -1,7 +1,7 @@
-#include "support/fixed_time_zone.h"
 #include "services/search/query_explanation.h"
 #include "services/search/query_understanding.h"
 #include "services/search/search_service.h"
+#include "support/fixed_time_zone.h"
 
 #include <QJsonArray>
 

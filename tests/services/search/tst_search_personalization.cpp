@@ -1,9 +1,9 @@
-#include "support/fixed_time_zone.h"
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
 #include "data/repositories/screenshot_repository.h"
 #include "data/repositories/search_personalization_repository.h"
 #include "providers/search_interaction_tracker.h"
+#include "support/fixed_time_zone.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "support/fixed_time_zone.h"
 #include "core/utils/iso8601.h"
 #include "data/models/search_query.h"
+#include "support/fixed_time_zone.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "support/fixed_time_zone.h"
 #include "search_test_library.h"
+#include "support/fixed_time_zone.h"
 
 #include "services/search/query_understanding.h"
 

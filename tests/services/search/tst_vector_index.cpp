@@ -10,13 +10,15 @@
 #include <algorithm>
 
 // Readable failure messages (found by argument-dependent lookup).
-char* toString(const VectorHit& hit) {
+char* toString(const VectorHit& hit)
+{
     return QTest::toString(QStringLiteral("(%1, %2)").arg(hit.id).arg(hit.score, 0, 'g', 17));
 }
 
 namespace {
 
-Embedding basis(int index, float value = 1.0f) {
+Embedding basis(int index, float value = 1.0f)
+{
     Embedding v(256, 0.0f);
     v[index] = value;
     return v;
@@ -25,7 +27,8 @@ Embedding basis(int index, float value = 1.0f) {
 // Every entry scored in order in double precision, then sorted stably: the result the scan must
 // reproduce, ties included.
 QList<VectorHit> referenceTopK(const QList<std::pair<qint64, Embedding>>& entries,
-                               const Embedding& query) {
+                               const Embedding& query)
+{
     QList<VectorHit> hits;
     for (const auto& [id, vector] : entries) {
         double score = 0.0;
@@ -43,7 +46,8 @@ QList<VectorHit> referenceTopK(const QList<std::pair<qint64, Embedding>>& entrie
     return hits;
 }
 
-Embedding randomVector(QRandomGenerator& random, bool coarse) {
+Embedding randomVector(QRandomGenerator& random, bool coarse)
+{
     Embedding v(256);
     for (float& x : v) {
         // Coarse values make many equal scores.
@@ -52,7 +56,8 @@ Embedding randomVector(QRandomGenerator& random, bool coarse) {
     return v;
 }
 
-QList<qint64> idsOf(const QList<VectorHit>& hits) {
+QList<qint64> idsOf(const QList<VectorHit>& hits)
+{
     QList<qint64> ids;
     for (const VectorHit& hit : hits) {
         ids.append(hit.id);
@@ -78,7 +83,8 @@ private slots:
     void loadFromRepository();
 };
 
-void TestVectorIndex::emptyIndexGivesNothing() {
+void TestVectorIndex::emptyIndexGivesNothing()
+{
     VectorIndex index;
     QVERIFY(index.topK(basis(0)).isEmpty());
     index.put(1, basis(0));
@@ -87,7 +93,8 @@ void TestVectorIndex::emptyIndexGivesNothing() {
     QCOMPARE(index.size(), 0);
 }
 
-void TestVectorIndex::threeVectorsAllReturned() {
+void TestVectorIndex::threeVectorsAllReturned()
+{
     VectorIndex index;
     index.put(10, basis(0, -1.0f));
     index.put(20, basis(0, 0.5f));
@@ -96,7 +103,8 @@ void TestVectorIndex::threeVectorsAllReturned() {
     QCOMPARE(hits, (QList<VectorHit>{{20, 0.5}, {30, 0.0}, {10, -1.0}}));
 }
 
-void TestVectorIndex::scanMatchesReference_data() {
+void TestVectorIndex::scanMatchesReference_data()
+{
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("coarse");
     QTest::newRow("3") << 3 << false;
@@ -107,7 +115,8 @@ void TestVectorIndex::scanMatchesReference_data() {
     QTest::newRow("1000 ties") << 1000 << true;
 }
 
-void TestVectorIndex::scanMatchesReference() {
+void TestVectorIndex::scanMatchesReference()
+{
     QFETCH(int, count);
     QFETCH(bool, coarse);
     QRandomGenerator random(4242 + count);
@@ -135,7 +144,8 @@ void TestVectorIndex::scanMatchesReference() {
     }
 }
 
-void TestVectorIndex::putReplacesInPlace() {
+void TestVectorIndex::putReplacesInPlace()
+{
     VectorIndex index;
     const Embedding same = basis(3);
     index.put(1, same);
@@ -151,7 +161,8 @@ void TestVectorIndex::putReplacesInPlace() {
     QCOMPARE(index.vector(2), basis(3, 2.0f));
 }
 
-void TestVectorIndex::removeKeepsOrder() {
+void TestVectorIndex::removeKeepsOrder()
+{
     VectorIndex index;
     const Embedding same = basis(7);
     for (qint64 id = 1; id <= 5; ++id) {
@@ -166,7 +177,8 @@ void TestVectorIndex::removeKeepsOrder() {
     QVERIFY(index.vector(99).isEmpty());
 }
 
-void TestVectorIndex::manyRemovalsCompact() {
+void TestVectorIndex::manyRemovalsCompact()
+{
     VectorIndex index;
     QList<std::pair<qint64, Embedding>> entries;
     QRandomGenerator random(7);
@@ -195,7 +207,8 @@ void TestVectorIndex::manyRemovalsCompact() {
     QCOMPARE(index.topK(query), referenceTopK(entries, query));
 }
 
-void TestVectorIndex::shorterVectorsScoreOverTheirLength() {
+void TestVectorIndex::shorterVectorsScoreOverTheirLength()
+{
     VectorIndex index;
     index.put(1, Embedding{1.0f, 2.0f});
     Embedding query(256, 1.0f);
@@ -204,7 +217,8 @@ void TestVectorIndex::shorterVectorsScoreOverTheirLength() {
     QCOMPARE(index.topK(Embedding{}), (QList<VectorHit>{{1, 0.0}}));
 }
 
-void TestVectorIndex::loadRowsReplacesEverything() {
+void TestVectorIndex::loadRowsReplacesEverything()
+{
     struct Row {
         qint64 id;
         QByteArray embedding;
@@ -220,7 +234,8 @@ void TestVectorIndex::loadRowsReplacesEverything() {
     QCOMPARE(index.topK(basis(1)), (QList<VectorHit>{{6, 0.5}, {5, 0.25}, {7, 0.0}}));
 }
 
-void TestVectorIndex::loadFromRepository() {
+void TestVectorIndex::loadFromRepository()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::unique_ptr<AppDatabase> db = AppDatabase::open(dir.path());
