@@ -20,6 +20,41 @@ QString ftsValues(const char* row)
     return values.join(QStringLiteral(", "));
 }
 
+// The back-fill's partial index: holds only indexed rows without dimensions, so a library with
+// nothing to back-fill costs one empty probe. Keyed on status so that the planner prefers it to
+// idx_screenshots_status for the back-fill's `status = 'done'` term.
+const char* const kMissingDimensionsIndex =
+    "CREATE INDEX IF NOT EXISTS idx_screenshots_missing_dimensions ON screenshots(status) "
+    "WHERE status = 'done' AND (width = 0 OR height = 0)";
+
+// BEGIN IMMEDIATE on construction (waiting for another process's write lock), ROLLBACK on
+// destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(const AppDatabase& db)
+        : m_db(db)
+    {
+        m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction()
+    {
+        if (!m_committed) {
+            sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    void commit()
+    {
+        m_db.execute(QStringLiteral("COMMIT"));
+        m_committed = true;
+    }
+
+private:
+    const AppDatabase& m_db;
+    bool m_committed = false;
+};
+
 } // namespace
 
 AppDatabase::AppDatabase(sqlite3* db, QString filePath)
@@ -52,11 +87,21 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString& folder)
         throw DatabaseError(message, rc);
     }
     std::unique_ptr<AppDatabase> database(new AppDatabase(db, filePath));
+    // Another process (the application beside the command line) may hold the write lock for the
+    // length of one statement or one migration step; wait for it instead of failing at once.
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    // Before any pragma: switching to WAL writes the file header, and a newer library must stay
+    // byte-for-byte as it is.
+    const qint64 version = database->queryInt(QStringLiteral("PRAGMA user_version;"));
+    if (version > currentVersion) {
+        throw DatabaseError::newerSchema(version, currentVersion);
+    }
     database->execute(QStringLiteral("PRAGMA journal_mode = WAL;"));
     database->execute(QStringLiteral("PRAGMA synchronous = NORMAL;"));
     database->execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
     database->execute(QStringLiteral("PRAGMA cache_size = -32000;"));
     database->migrate();
+    database->createMissingDimensionsIndex();
     return database;
 }
 
@@ -65,7 +110,19 @@ void AppDatabase::checkpoint() noexcept
     if (!m_db) {
         return;
     }
+    // A truncating checkpoint waits for every other connection; on the event loop it must not.
+    // Without the wait it copies what it can and truncates when no other process is busy.
+    sqlite3_busy_timeout(m_db, 0);
     sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+}
+
+void AppDatabase::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    m_busyTimeoutMs = int(timeout.count());
+    if (m_db) {
+        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    }
 }
 
 void AppDatabase::dispose() noexcept
@@ -109,21 +166,91 @@ int AppDatabase::changes() const
 
 void AppDatabase::migrate()
 {
-    qint64 version = queryInt(QStringLiteral("PRAGMA user_version;"));
-    if (version == 0) {
-        createVersion1Schema();
-        execute(QStringLiteral("PRAGMA user_version = 1;"));
-        version = 1;
-    }
-    if (version < 2) {
-        migrateToVersion2();
-        execute(QStringLiteral("PRAGMA user_version = 2;"));
-    }
-    if (version < 3) {
+    migrateStep(1, [this] { createVersion1Schema(); });
+    migrateStep(2, [this] { migrateToVersion2(); });
+    migrateStep(3, [this] {
         _addColumnIfMissing(QStringLiteral("width"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
         _addColumnIfMissing(QStringLiteral("height"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
-        execute(QStringLiteral("PRAGMA user_version = 3;"));
+    });
+}
+
+void AppDatabase::migrateStep(int version, const std::function<void()>& step)
+{
+    if (queryInt(QStringLiteral("PRAGMA user_version;")) >= version) {
+        return;
     }
+    // The step and its version commit together: an interrupted step leaves the previous version
+    // and nothing of itself.
+    Transaction transaction(*this);
+    // Another process may have run the step while this one waited for the lock.
+    if (queryInt(QStringLiteral("PRAGMA user_version;")) >= version) {
+        return;
+    }
+    step();
+    execute(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+    transaction.commit();
+}
+
+void AppDatabase::createMissingDimensionsIndex()
+{
+    // An index only, outside the numbered steps: older builds of the same schema open the library
+    // unchanged (SQLite maintains the index for them), and the version keeps meaning the layout
+    // of the tables.
+    SqlStatement exists =
+        prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = "
+                               "'idx_screenshots_missing_dimensions'"));
+    if (exists.next()) {
+        return;
+    }
+    execute(QString::fromLatin1(kMissingDimensionsIndex));
+}
+
+QStringList AppDatabase::integrityProblems() const
+{
+    QStringList problems;
+    try {
+        SqlStatement check = prepare(QStringLiteral("PRAGMA integrity_check(100)"));
+        while (check.next()) {
+            const QString line = check.text("integrity_check");
+            if (line != QLatin1String("ok")) {
+                problems << line;
+            }
+        }
+    } catch (const DatabaseError& error) {
+        // Damage bad enough stops the check itself.
+        if (error.kind() != DatabaseError::Kind::Corrupt) {
+            throw;
+        }
+        problems << error.reason();
+    }
+    return problems;
+}
+
+QString AppDatabase::fullTextIndexProblem() const
+{
+    try {
+        // rank = 1 also compares every entry with the content table.
+        execute(QStringLiteral(
+            "INSERT INTO screenshots_fts(screenshots_fts, rank) VALUES('integrity-check', 1)"));
+    } catch (const DatabaseError& error) {
+        if (error.kind() != DatabaseError::Kind::Corrupt) {
+            throw;
+        }
+        return error.reason();
+    }
+    return {};
+}
+
+void AppDatabase::rebuildFullTextIndex() const
+{
+    Transaction transaction(*this);
+    execute(QStringLiteral("INSERT INTO screenshots_fts(screenshots_fts) VALUES('rebuild')"));
+    transaction.commit();
+}
+
+void AppDatabase::rebuildIndexes() const
+{
+    execute(QStringLiteral("REINDEX"));
 }
 
 void AppDatabase::createVersion1Schema()

@@ -3,7 +3,10 @@
 #include "data/db/sql_statement.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -13,9 +16,13 @@ struct sqlite3;
 class AppDatabase {
 public:
     static constexpr int currentVersion = 3;
+    // How long a statement waits for another process's lock before it fails (and is tried once
+    // more, see SqlStatement::next).
+    static constexpr int busyTimeoutMs = 5000;
 
-    // Throws DatabaseError when the folder or file cannot be created or opened, or a
-    // migration statement fails.
+    // Throws DatabaseError when the folder or file cannot be created or opened, or a migration
+    // step fails (the step is rolled back whole). A library of a newer schema is refused with
+    // Kind::NewerSchema before anything is written to it.
     static std::unique_ptr<AppDatabase> open(const QString& folder);
 
     AppDatabase(const AppDatabase&) = delete;
@@ -27,6 +34,8 @@ public:
     // Checkpoint, then close. A second call does nothing.
     void dispose() noexcept;
     bool isOpen() const { return m_db != nullptr; }
+    // Replaces busyTimeoutMs for this connection (tests shorten it).
+    void setBusyTimeout(std::chrono::milliseconds timeout);
 
     SqlStatement prepare(const QString& sql) const;
     // Runs one statement without parameters to completion.
@@ -36,6 +45,19 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;
 
+    // --- Maintenance (lorimek-cli check) ---
+
+    // SQLite's integrity_check: its findings, empty when the file is sound.
+    QStringList integrityProblems() const;
+    // The full-text index compared with its content table: empty when they agree, otherwise
+    // the engine's complaint.
+    QString fullTextIndexProblem() const;
+    // Builds the full-text index anew from the content table, in one transaction.
+    void rebuildFullTextIndex() const;
+    // Rebuilds every ordinary index from its table (what integrity_check reports as missing or
+    // extra index entries).
+    void rebuildIndexes() const;
+
     QString filePath() const { return m_filePath; }
     sqlite3* handle() const { return m_db; }
 
@@ -43,6 +65,9 @@ private:
     AppDatabase(sqlite3* db, QString filePath);
 
     void migrate();
+    // Runs `step` and records `version` in one transaction, unless the library is there already.
+    void migrateStep(int version, const std::function<void()>& step);
+    void createMissingDimensionsIndex();
     void createVersion1Schema();
     void migrateToVersion2();
     void createFullTextIndex();
@@ -51,4 +76,5 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_filePath;
+    int m_busyTimeoutMs = busyTimeoutMs;
 };

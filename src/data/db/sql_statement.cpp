@@ -5,10 +5,17 @@
 #include <sqlite3.h>
 
 namespace {
+
 QString errorText(sqlite3* db, const QString& context)
 {
     return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(db)), context);
 }
+
+DatabaseError failure(sqlite3* db, int rc, const QString& context)
+{
+    return DatabaseError(errorText(db, context), rc, QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
 } // namespace
 
 SqlStatement::SqlStatement(sqlite3* db, const QString& sql)
@@ -20,15 +27,16 @@ SqlStatement::SqlStatement(sqlite3* db, const QString& sql)
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = errorText(db, sql);
+        const DatabaseError error = failure(db, rc, sql);
         release();
-        throw DatabaseError(message, rc);
+        throw error;
     }
 }
 
 SqlStatement::SqlStatement(SqlStatement&& other) noexcept
     : m_db(other.m_db)
     , m_stmt(other.m_stmt)
+    , m_started(other.m_started)
     , m_columns(std::move(other.m_columns))
 {
     other.m_stmt = nullptr;
@@ -40,6 +48,7 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
         release();
         m_db = other.m_db;
         m_stmt = other.m_stmt;
+        m_started = other.m_started;
         m_columns = std::move(other.m_columns);
         other.m_stmt = nullptr;
     }
@@ -62,7 +71,7 @@ void SqlStatement::release() noexcept
 void SqlStatement::check(int rc) const
 {
     if (rc != SQLITE_OK) {
-        throw DatabaseError(errorText(m_db, QString::fromUtf8(sqlite3_sql(m_stmt))), rc);
+        throw failure(m_db, rc, QString::fromUtf8(sqlite3_sql(m_stmt)));
     }
 }
 
@@ -99,16 +108,24 @@ SqlStatement& SqlStatement::bindBlob(int index, const QByteArray& value)
 
 bool SqlStatement::next()
 {
-    const int rc = sqlite3_step(m_stmt);
+    int rc = sqlite3_step(m_stmt);
+    if ((rc & 0xff) == SQLITE_BUSY && !m_started) {
+        // The busy timeout has run out while another process held the lock. Nothing of this
+        // statement has been seen yet, so running it once more from the start is safe.
+        sqlite3_reset(m_stmt);
+        rc = sqlite3_step(m_stmt);
+    }
     if (rc == SQLITE_ROW) {
+        m_started = true;
         return true;
     }
+    m_started = false;
     if (rc == SQLITE_DONE) {
         return false;
     }
-    const QString message = errorText(m_db, QString::fromUtf8(sqlite3_sql(m_stmt)));
+    const DatabaseError error = failure(m_db, rc, QString::fromUtf8(sqlite3_sql(m_stmt)));
     sqlite3_reset(m_stmt);
-    throw DatabaseError(message, rc);
+    throw error;
 }
 
 int SqlStatement::execute()
@@ -120,6 +137,7 @@ int SqlStatement::execute()
 
 void SqlStatement::reset()
 {
+    m_started = false;
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }

@@ -46,7 +46,8 @@ public:
         return *this;
     }
 
-    // Advances to the next row; false when the statement is done. Throws DatabaseError.
+    // Advances to the next row; false when the statement is done. Throws DatabaseError. A first
+    // step that still meets another connection's lock after the busy timeout is tried once more.
     bool next();
     // Runs the statement to completion; returns the number of rows it changed.
     int execute();
@@ -70,5 +71,6 @@ private:
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_started = false; // a row has been returned since the last reset
     mutable QHash<QByteArray, int> m_columns;
 };

@@ -239,6 +239,18 @@ void ScreenshotRepository::setDimensionsBatch(const QList<DimensionsUpdate>& row
     _notify();
 }
 
+int ScreenshotRepository::requeue(IndexStatus status)
+{
+    const int changed =
+        m_db.prepare(QStringLiteral("UPDATE screenshots SET status = 'pending' WHERE status = ?"))
+            .bind(1, indexStatusName(status))
+            .execute();
+    if (changed > 0) {
+        _notify();
+    }
+    return changed;
+}
+
 std::optional<Screenshot> ScreenshotRepository::byId(qint64 id) const
 {
     SqlStatement statement = m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE id = ?"));
@@ -346,10 +358,24 @@ QHash<QString, ManifestEntry> ScreenshotRepository::pathManifest() const
 
 QList<ScreenshotPath> ScreenshotRepository::rowsMissingDimensions() const
 {
+    // The condition repeats the WHERE of idx_screenshots_missing_dimensions term for term, which
+    // is what lets SQLite answer from that partial index.
     SqlStatement statement =
         m_db.prepare(QStringLiteral("SELECT id, path FROM screenshots WHERE status = 'done' "
                                     "AND (width = 0 OR height = 0) LIMIT ?"));
     statement.bind(1, missingDimensionsLimit);
+    QList<ScreenshotPath> rows;
+    while (statement.next()) {
+        rows.append({statement.int64("id"), statement.text("path")});
+    }
+    return rows;
+}
+
+QList<ScreenshotPath> ScreenshotRepository::rowsWithStatus(IndexStatus status) const
+{
+    SqlStatement statement = m_db.prepare(
+        QStringLiteral("SELECT id, path FROM screenshots WHERE status = ? ORDER BY id"));
+    statement.bind(1, indexStatusName(status));
     QList<ScreenshotPath> rows;
     while (statement.next()) {
         rows.append({statement.int64("id"), statement.text("path")});

@@ -97,6 +97,9 @@ public:
     void deleteByPath(const QString& path);
     // Updates every row with one prepared statement; notifies once. An empty list does nothing.
     void setDimensionsBatch(const QList<DimensionsUpdate>& rows);
+    // Sends every row with this status back to 'pending', where the next rescan or index run
+    // takes it up again; indexed content is kept. Returns how many; notifies when any changed.
+    int requeue(IndexStatus status);
 
     // --- Reads (never notify) ---
 
@@ -113,8 +116,11 @@ public:
     QList<CategoryCount> categories() const;
     // Every row by path.
     QHash<QString, ManifestEntry> pathManifest() const;
-    // At most 60 'done' rows with a zero width or height.
+    // At most 60 'done' rows with a zero width or height, through the partial index
+    // idx_screenshots_missing_dimensions (an empty probe when nothing is missing).
     QList<ScreenshotPath> rowsMissingDimensions() const;
+    // Every row with this status, by id (lorimek-cli check).
+    QList<ScreenshotPath> rowsWithStatus(IndexStatus status) const;
     // Every stored embedding, lazily (see EmbeddingRows).
     EmbeddingRows allEmbeddings() const;
     // `query` is an FTS5 match expression. Best first, at most 400. An empty query, or one FTS5

@@ -1,11 +1,15 @@
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 class TestAppDatabase : public QObject {
     Q_OBJECT
@@ -56,6 +60,50 @@ private:
         sqlite3_close(raw);
     }
 
+    static void runRaw(const QString& file, const char* sql)
+    {
+        sqlite3* raw = nullptr;
+        QVERIFY(sqlite3_open(file.toUtf8(), &raw) == SQLITE_OK);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(raw, sql, nullptr, nullptr, &error);
+        const QString message = QString::fromUtf8(error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(raw);
+        QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+    }
+
+    static QByteArray sha256(const QString& file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+
+    // Another process's connection holding the write lock, released after `holdFor`.
+    class LockHolder {
+    public:
+        LockHolder(const QString& file, std::chrono::milliseconds holdFor)
+        {
+            sqlite3_open(file.toUtf8(), &m_db);
+            sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            m_release = std::thread([this, holdFor] {
+                std::this_thread::sleep_for(holdFor);
+                sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            });
+        }
+        ~LockHolder()
+        {
+            m_release.join();
+            sqlite3_close(m_db);
+        }
+
+    private:
+        sqlite3* m_db = nullptr;
+        std::thread m_release;
+    };
+
 private slots:
     void newDatabaseHasTheWholeSchema()
     {
@@ -75,7 +123,7 @@ private slots:
         for (const char* index :
              {"idx_screenshots_taken_at", "idx_screenshots_favorite", "idx_screenshots_status",
               "idx_screenshots_category", "idx_collection_items_screenshot",
-              "idx_search_preferences_token"}) {
+              "idx_search_preferences_token", "idx_screenshots_missing_dimensions"}) {
             QVERIFY2(objectNames(*db, "index").contains(index), index);
         }
         QCOMPARE(columns(*db).size(), 22);
@@ -120,6 +168,8 @@ private slots:
             auto db = AppDatabase::open(dir.path());
             db->execute("INSERT INTO screenshots(path, file_name, folder, taken_at, "
                         "search_memory) VALUES('/x.png', 'x.png', '/', 1, 'kept')");
+            // A version-2 library has no index over the dimensions.
+            db->execute("DROP INDEX idx_screenshots_missing_dimensions");
             db->execute("ALTER TABLE screenshots DROP COLUMN height");
             db->execute("ALTER TABLE screenshots DROP COLUMN width");
             db->execute("PRAGMA user_version = 2;");
@@ -130,6 +180,179 @@ private slots:
         SqlStatement row = db->prepare("SELECT search_memory FROM screenshots");
         QVERIFY(row.next());
         QCOMPARE(row.text("search_memory"), QString("kept"));
+    }
+
+    // The back-fill's partial index is added to a version-3 library of an older build without
+    // touching the version: that build still opens the library (and keeps the index up to date).
+    void missingDimensionsIndexJoinsAVersion3Library()
+    {
+        QTemporaryDir dir;
+        {
+            auto db = AppDatabase::open(dir.path());
+            db->execute("DROP INDEX idx_screenshots_missing_dimensions");
+            db->execute("INSERT INTO screenshots(path, file_name, folder, taken_at, status) "
+                        "VALUES('/a.png', 'a.png', '/', 1, 'done')");
+        }
+        auto db = AppDatabase::open(dir.path());
+        QCOMPARE(db->queryInt("PRAGMA user_version;"), 3);
+        QVERIFY(objectNames(*db, "index").contains("idx_screenshots_missing_dimensions"));
+        QCOMPARE(db->queryInt("SELECT count(*) FROM screenshots "
+                              "INDEXED BY idx_screenshots_missing_dimensions "
+                              "WHERE status = 'done' AND (width = 0 OR height = 0)"),
+                 1);
+    }
+
+    // A library of a newer schema is refused with the user's message, and the file stays
+    // byte-for-byte as it was, whatever its journal mode.
+    void newerLibraryIsRefusedUnchanged_data()
+    {
+        QTest::addColumn<QString>("journalMode");
+        QTest::newRow("rollback journal") << "DELETE";
+        QTest::newRow("write-ahead log") << "WAL";
+    }
+
+    void newerLibraryIsRefusedUnchanged()
+    {
+        QFETCH(QString, journalMode);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("lorimek.db");
+        runRaw(file, qPrintable(QStringLiteral("PRAGMA journal_mode = %1; "
+                                               "CREATE TABLE future(x); INSERT INTO future "
+                                               "VALUES(1); PRAGMA user_version = 99;")
+                                    .arg(journalMode)));
+        const QByteArray before = sha256(file);
+        QVERIFY(!before.isEmpty());
+        try {
+            AppDatabase::open(dir.path());
+            QFAIL("a newer library was opened");
+        } catch (const DatabaseError& error) {
+            QCOMPARE(error.kind(), DatabaseError::Kind::NewerSchema);
+            QCOMPARE(error.message(),
+                     QString("This library was created by a newer version of Lorimek (schema 99; "
+                             "this version knows 3). Update Lorimek to open it."));
+        }
+        QCOMPARE(sha256(file), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"lorimek.db"}));
+    }
+
+    // A step that fails halfway leaves the library at the previous version with nothing of the
+    // step in it, and once the cause is gone the next open completes the migration.
+    void failedStepLeavesThePreviousVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("removal");
+        QTest::addColumn<QString>("firstEffect");
+        // An object in the way makes the step's last statement fail after its first ones ran.
+        QTest::newRow("creation")
+            << 0 << "CREATE VIEW search_preferences AS SELECT 1 AS token"
+            << "DROP VIEW search_preferences"
+            << "SELECT count(*) FROM sqlite_master WHERE name = 'screenshots'";
+        QTest::newRow("version 2 step")
+            << 1 << "CREATE VIEW search_preferences AS SELECT 1 AS token"
+            << "DROP VIEW search_preferences"
+            << "SELECT count(*) FROM pragma_table_info('screenshots') WHERE name = 'source_app'";
+        QTest::newRow("version 3 step")
+            << 2 << "ALTER TABLE screenshots ADD COLUMN HEIGHT INTEGER"
+            << "ALTER TABLE screenshots DROP COLUMN HEIGHT"
+            << "SELECT count(*) FROM pragma_table_info('screenshots') WHERE name = 'width'";
+    }
+
+    void failedStepLeavesThePreviousVersion()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, obstacle);
+        QFETCH(QString, removal);
+        QFETCH(QString, firstEffect);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("lorimek.db");
+        if (version == 1) {
+            writeVersion1Database(dir.path());
+        } else if (version == 2) {
+            AppDatabase::open(dir.path());
+            runRaw(file, "DROP INDEX idx_screenshots_missing_dimensions; ALTER TABLE screenshots "
+                         "DROP COLUMN height; ALTER TABLE screenshots DROP COLUMN width; PRAGMA "
+                         "user_version = 2;");
+        }
+        runRaw(file, qPrintable(obstacle));
+
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, AppDatabase::open(dir.path()));
+        {
+            sqlite3* raw = nullptr;
+            QVERIFY(sqlite3_open(file.toUtf8(), &raw) == SQLITE_OK);
+            auto count = [raw](const QString& sql) {
+                sqlite3_stmt* statement = nullptr;
+                sqlite3_prepare_v2(raw, sql.toUtf8(), -1, &statement, nullptr);
+                const qint64 value =
+                    sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+                sqlite3_finalize(statement);
+                return value;
+            };
+            QCOMPARE(count("PRAGMA user_version"), qint64(version));
+            QCOMPARE(count(firstEffect), qint64(0));
+            sqlite3_close(raw);
+        }
+
+        runRaw(file, qPrintable(removal));
+        auto db = AppDatabase::open(dir.path());
+        QCOMPARE(db->queryInt("PRAGMA user_version;"), 3);
+        QCOMPARE(columns(*db).size(), 22);
+        db->execute("INSERT INTO screenshots_fts(screenshots_fts) VALUES('integrity-check')");
+    }
+
+    // A statement that meets another process's write lock waits for it, and one that still meets
+    // it when the busy timeout has run out is tried once more before it fails.
+    void lockedWritesWaitThenRetryOnce_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("released within the timeout") << 150 << true;
+        QTest::newRow("released during the retry") << 450 << true;
+        QTest::newRow("held past the retry") << 2000 << false;
+    }
+
+    void lockedWritesWaitThenRetryOnce()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(bool, succeeds);
+        QTemporaryDir dir;
+        auto db = AppDatabase::open(dir.path());
+        db->setBusyTimeout(std::chrono::milliseconds(300));
+        const LockHolder other(db->filePath(), std::chrono::milliseconds(holdMs));
+        try {
+            db->execute("INSERT INTO collections(name, created_at) VALUES('Work', 1)");
+            QVERIFY(succeeds);
+            QCOMPARE(db->queryInt("SELECT count(*) FROM collections"), 1);
+        } catch (const DatabaseError& error) {
+            QVERIFY2(!succeeds, qPrintable(error.message()));
+            QCOMPARE(error.kind(), DatabaseError::Kind::Busy);
+        }
+    }
+
+    // A full disk is an error of its own kind with SQLite's own words, and what was stored before
+    // stays intact. The page limit stands in for the disk.
+    void fullDiskIsReportedAsSuch()
+    {
+        QTemporaryDir dir;
+        auto db = AppDatabase::open(dir.path());
+        db->execute("INSERT INTO collections(name, created_at) VALUES('kept', 1)");
+        const qint64 pages = db->queryInt("PRAGMA page_count;");
+        db->queryInt(QStringLiteral("PRAGMA max_page_count = %1;").arg(pages + 2));
+        try {
+            for (int i = 0; i < 100; ++i) {
+                db->prepare("INSERT INTO collections(name, created_at) VALUES(?, 1)")
+                    .bind(1, QString(4000, QChar('x')))
+                    .execute();
+            }
+            QFAIL("the page limit was never reached");
+        } catch (const DatabaseError& error) {
+            QVERIFY(error.isDiskFull());
+            QCOMPARE(error.kind(), DatabaseError::Kind::DiskFull);
+            QCOMPARE(error.reason(), QString("database or disk is full"));
+            QVERIFY(error.message().contains("INSERT INTO collections"));
+        }
+        QCOMPARE(db->queryInt("SELECT count(*) FROM collections WHERE name = 'kept'"), 1);
+        QCOMPARE(db->prepare("PRAGMA integrity_check").next(), true);
     }
 
     void deletingARowCascadesEverywhere()

@@ -429,6 +429,50 @@ private slots:
         QVERIFY(m_repo->rowsMissingDimensions().isEmpty());
     }
 
+    // The back-fill's statement, as the repository runs it, is answered from the partial index,
+    // with and without the planner's statistics.
+    void rowsMissingDimensionsUsesThePartialIndex_data()
+    {
+        QTest::addColumn<bool>("analyzed");
+        QTest::newRow("no statistics") << false;
+        QTest::newRow("after ANALYZE") << true;
+    }
+
+    void rowsMissingDimensionsUsesThePartialIndex()
+    {
+        QFETCH(bool, analyzed);
+        for (int i = 0; i < 200; ++i) {
+            IndexResult r = result(add(QStringLiteral("/s/%1.png").arg(i), i), QStringLiteral("t"));
+            r.width = i == 7 ? 0 : 800;
+            m_repo->saveIndexResult(r);
+        }
+        if (analyzed) {
+            exec(QStringLiteral("ANALYZE"));
+        }
+        QStringList statements;
+        sqlite3_trace_v2(
+            m_db->handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void* statement, void*) {
+                static_cast<QStringList*>(context)->append(
+                    QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+                return 0;
+            },
+            &statements);
+        QCOMPARE(m_repo->rowsMissingDimensions().size(), 1);
+        sqlite3_trace_v2(m_db->handle(), 0, nullptr, nullptr);
+        QCOMPARE(statements.size(), 1);
+
+        SqlStatement plan = m_db->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statements[0]);
+        QStringList steps;
+        while (plan.next()) {
+            steps << plan.text("detail");
+        }
+        QCOMPARE(steps.size(), 1);
+        QVERIFY2(
+            steps[0].contains(QStringLiteral("USING INDEX idx_screenshots_missing_dimensions")),
+            qPrintable(steps[0]));
+    }
+
     void allEmbeddingsIsLazy()
     {
         const qint64 a = add(QStringLiteral("/shots/a.png"), 1);
