@@ -8,7 +8,8 @@
 
 #include <optional>
 
-// Pixel width and height of a PNG or JPEG file from its first 64 KiB, without decoding the image.
+// Pixel width and height of a PNG, JPEG, WebP (lossy, lossless or extended), BMP or GIF file from
+// its first 64 KiB, without decoding the image.
 // Never throws: anything unreadable or unknown gives no result. A result has both sides > 0.
 class ImageDimensions {
 public:
@@ -22,4 +23,8 @@ public:
     static std::optional<QSize> fromHeader(QByteArrayView bytes);
     static std::optional<QSize> fromPngHeader(QByteArrayView bytes);
     static std::optional<QSize> fromJpegHeader(QByteArrayView bytes);
+    static std::optional<QSize> fromWebpHeader(QByteArrayView bytes);
+    static std::optional<QSize> fromBmpHeader(QByteArrayView bytes);
+    // The logical screen size (the canvas of every frame).
+    static std::optional<QSize> fromGifHeader(QByteArrayView bytes);
 };

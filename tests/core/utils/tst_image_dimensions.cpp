@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,61 @@ QByteArray frame(int marker, int width, int height)
     bytes += be16(width);
     bytes += QByteArray(10, '\x01');
     return bytes;
+}
+
+QByteArray le16(int value)
+{
+    QByteArray bytes(2, '\0');
+    bytes[0] = char(value & 0xFF);
+    bytes[1] = char((value >> 8) & 0xFF);
+    return bytes;
+}
+
+QByteArray le24(quint32 value)
+{
+    return le16(int(value & 0xFFFF)) + QByteArray(1, char((value >> 16) & 0xFF));
+}
+
+QByteArray le32(quint32 value)
+{
+    return le16(int(value & 0xFFFF)) + le16(int(value >> 16));
+}
+
+// "BM", file size, reserved, pixel offset; then a DIB header of `dibSize` bytes.
+QByteArray bmp(quint32 dibSize, const QByteArray& sides)
+{
+    QByteArray bytes = QByteArray("BM") + le32(1000) + le32(0) + le32(54) + le32(dibSize) + sides;
+    return bytes + QByteArray(64, '\0');
+}
+
+QByteArray gif(const char* version, int width, int height)
+{
+    return QByteArray(version) + le16(width) + le16(height) + QByteArray("\xF7\x00\x00", 3);
+}
+
+// A RIFF/WEBP file whose first chunk has the given tag and payload.
+QByteArray webp(const char* chunk, const QByteArray& payload)
+{
+    return QByteArray("RIFF") + le32(quint32(payload.size() + 12)) + QByteArray("WEBP") +
+           QByteArray(chunk) + le32(quint32(payload.size())) + payload;
+}
+
+QByteArray vp8(int width, int height, char frameTag = '\x10')
+{
+    return QByteArray(1, frameTag) + QByteArray("\x02\x00\x9D\x01\x2A", 5) + le16(width) +
+           le16(height) + QByteArray(16, '\0');
+}
+
+QByteArray vp8l(int width, int height, quint32 version = 0)
+{
+    const quint32 bits =
+        quint32(width - 1) | (quint32(height - 1) << 14) | (1u << 28) | (version << 29);
+    return QByteArray(1, '\x2F') + le32(bits) + QByteArray(16, '\0');
+}
+
+QByteArray vp8x(quint32 width, quint32 height)
+{
+    return QByteArray("\x10\x00\x00\x00", 4) + le24(width - 1) + le24(height - 1);
 }
 
 const QByteArray kSoi("\xFF\xD8", 2);
@@ -119,7 +175,45 @@ private slots:
         QTest::newRow("jpeg frame beyond 64 KiB") << bigMetadata + frame(0xC0, 10, 20) << QSize();
         QTest::newRow("jpeg only soi") << kSoi + QByteArray(2, '\0') << QSize();
 
-        QTest::newRow("bmp") << encoded(filled(40, 30), "BMP") << QSize();
+        QTest::newRow("bmp from encoder") << encoded(filled(40, 30), "BMP") << QSize(40, 30);
+        QTest::newRow("bmp info header") << bmp(40, le32(1366) + le32(768)) << QSize(1366, 768);
+        QTest::newRow("bmp top-down (negative height)")
+            << bmp(124, le32(800) + le32(quint32(-600))) << QSize(800, 600);
+        QTest::newRow("bmp core header 16-bit sides")
+            << bmp(12, le16(320) + le16(200)) << QSize(320, 200);
+        QTest::newRow("bmp negative width") << bmp(40, le32(quint32(-5)) + le32(5)) << QSize();
+        QTest::newRow("bmp height 0") << bmp(40, le32(5) + le32(0)) << QSize();
+        QTest::newRow("bmp unknown header size") << bmp(8, le32(5) + le32(5)) << QSize();
+        QTest::newRow("bmp truncated") << bmp(40, le32(5) + le32(5)).left(25) << QSize();
+
+        QTest::newRow("gif89a") << gif("GIF89a", 1024, 640) << QSize(1024, 640);
+        QTest::newRow("gif87a") << gif("GIF87a", 1, 65535) << QSize(1, 65535);
+        QTest::newRow("gif width 0") << gif("GIF89a", 0, 10) << QSize();
+        QTest::newRow("gif unknown version") << gif("GIF88a", 10, 10) << QSize();
+        QTest::newRow("gif truncated") << gif("GIF89a", 10, 10).left(9) << QSize();
+
+        QTest::newRow("webp lossy") << webp("VP8 ", vp8(1920, 1080)) << QSize(1920, 1080);
+        // The top two bits of each side are a scaling hint, not part of it.
+        QTest::newRow("webp lossy scaling bits")
+            << webp("VP8 ", vp8(0xC000 | 300, 0x4000 | 200)) << QSize(300, 200);
+        QTest::newRow("webp lossy not a key frame")
+            << webp("VP8 ", vp8(640, 480, '\x11')) << QSize();
+        QByteArray badStartCode = webp("VP8 ", vp8(640, 480));
+        badStartCode[24] = '\x00';
+        QTest::newRow("webp lossy bad start code") << badStartCode << QSize();
+        QTest::newRow("webp lossless") << webp("VP8L", vp8l(3840, 2160)) << QSize(3840, 2160);
+        QTest::newRow("webp lossless 1x16384") << webp("VP8L", vp8l(1, 16384)) << QSize(1, 16384);
+        QTest::newRow("webp lossless bad signature")
+            << webp("VP8L", QByteArray(1, '\x2E') + vp8l(10, 10).mid(1)) << QSize();
+        QTest::newRow("webp lossless version 1") << webp("VP8L", vp8l(10, 10, 1)) << QSize();
+        QTest::newRow("webp extended") << webp("VP8X", vp8x(2560, 1440)) << QSize(2560, 1440);
+        QTest::newRow("webp extended 24-bit sides")
+            << webp("VP8X", vp8x(16777216, 1)) << QSize(16777216, 1);
+        QTest::newRow("webp extended truncated") << webp("VP8X", vp8x(10, 10)).left(29) << QSize();
+        QTest::newRow("webp unknown chunk") << webp("ALPH", vp8x(10, 10)) << QSize();
+        QTest::newRow("riff but not webp")
+            << QByteArray("RIFF") + le32(30) + QByteArray("WAVEfmt ") + QByteArray(30, '\0')
+            << QSize();
         QTest::newRow("three bytes") << QByteArray("\xFF\xD8\xFF", 3) << QSize();
         QTest::newRow("empty") << QByteArray() << QSize();
     }
@@ -142,6 +236,32 @@ private slots:
         QCOMPARE(
             ImageDimensions::fromHeader(bytes.left(ImageDimensions::kHeaderWindow)).has_value(),
             expected.isValid());
+    }
+
+    // Files written by Qt's own encoders (the WebP plugin when it is installed), lossy and
+    // lossless.
+    void encodedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("quality");
+        QTest::newRow("bmp") << QByteArray("bmp") << -1;
+        QTest::newRow("webp lossy") << QByteArray("webp") << 80;
+        QTest::newRow("webp lossless") << QByteArray("webp") << 100;
+    }
+
+    void encodedFiles()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(int, quality);
+        if (!QImageWriter::supportedImageFormats().contains(format))
+            QSKIP("no image writer for this format");
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setQuality(quality);
+        QVERIFY2(writer.write(filled(333, 222)), qPrintable(writer.errorString()));
+        QCOMPARE(ImageDimensions::fromHeader(bytes), std::optional<QSize>(QSize(333, 222)));
     }
 
     void missingFileGivesNothing()

@@ -115,6 +115,10 @@ private slots:
         QTest::newRow("jpeg 3000x1001")
             << QSize(3000, 1001) << QByteArray("JPEG") << QSize(1024, 342);
         QTest::newRow("bmp 1024x600") << QSize(1024, 600) << QByteArray("BMP") << QSize(1024, 600);
+        // Qt's image-format plugins are a run-time dependency: without them WebP files have
+        // neither text nor a cloud preview.
+        QTest::newRow("webp 2048x1000")
+            << QSize(2048, 1000) << QByteArray("WEBP") << QSize(1024, 500);
     }
 
     void encodesScaledPng()
@@ -125,7 +129,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = writeImage(dir, "image." + format.toLower(), source.width(),
                                         source.height(), format.constData());
-        QVERIFY(!path.isEmpty());
+        QVERIFY2(!path.isEmpty(), qPrintable("no image writer for " + format));
         const QByteArray before = [&] {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
