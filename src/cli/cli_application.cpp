@@ -1,5 +1,6 @@
 #include "cli/cli_application.h"
 
+#include "cli/check_command.h"
 #include "cli/library_commands.h"
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
@@ -34,6 +35,9 @@ Commands:
   watch                         index the watched folders as files arrive, until Ctrl+C
   show [--json] ID|PATH         everything stored about one screenshot
   stats [--json]                totals by status, favourites, categories, collections, size
+  check [--repair] [--json]     verify the database and full-text index; list screenshots
+                                stuck, failed or gone from disk (--repair rebuilds damaged
+                                indexes and requeues stuck and failed screenshots)
   ocr PATH                      the recognised text of one image
   search [--json] [--limit N] [--open ID] TEXT...
                                 ranked results (--open records an opening with the text)
@@ -44,7 +48,7 @@ Commands:
   account status [--json]       (passwords are read from standard input)
   update check [--json]         compare this version with the newest release
 
-Exit codes: 0 success, 1 runtime error, 2 usage error.
+Exit codes: 0 success, 1 runtime error, 2 usage error, 3 check found problems.
 )";
 } // namespace
 
@@ -140,6 +144,10 @@ QCoro::Task<int> CliApplication::dispatch()
     }
     if (command == QLatin1String("stats")) {
         co_return library.stats(arguments);
+    }
+    if (command == QLatin1String("check")) {
+        CheckCommand check(*m_core, m_out, m_err);
+        co_return check.run(arguments);
     }
     if (command == QLatin1String("ocr")) {
         co_return co_await library.ocr(arguments);
