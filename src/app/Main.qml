@@ -21,4 +21,10 @@ Window {
         active: lorimekApp.interfaceShown
         source: "qrc:/app/AppNavigator.qml"
     }
+
+    Loader {
+        anchors.fill: parent
+        active: lorimekApp.startupError.length > 0
+        source: "qrc:/app/StartupErrorPage.qml"
+    }
 }

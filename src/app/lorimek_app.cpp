@@ -67,6 +67,15 @@ void LorimekApp::showInterface()
     emit interfaceShownChanged();
 }
 
+void LorimekApp::showStartupError(const QString& message)
+{
+    if (m_interfaceShown || m_startupError == message) {
+        return;
+    }
+    m_startupError = message;
+    emit startupErrorChanged();
+}
+
 QRect LorimekApp::centredGeometry(const QRect& available)
 {
     QRect rect(0, 0, initialWidth, initialHeight);

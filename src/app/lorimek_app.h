@@ -18,6 +18,7 @@ class UiModels;
 class LorimekApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool interfaceShown READ interfaceShown NOTIFY interfaceShownChanged)
+    Q_PROPERTY(QString startupError READ startupError NOTIFY startupErrorChanged)
 
 public:
     static constexpr int initialWidth = 1440;
@@ -40,6 +41,10 @@ public:
     // Builds the screens under the router (step "start the interface").
     void showInterface();
     bool interfaceShown() const { return m_interfaceShown; }
+    // Start-up failed (the library cannot be opened): the window shows `message` and a way out
+    // instead of the screens.
+    void showStartupError(const QString& message);
+    QString startupError() const { return m_startupError; }
 
     // The initial geometry: the initial size centred on `available`.
     static QRect centredGeometry(const QRect& available);
@@ -49,10 +54,12 @@ public:
 
 signals:
     void interfaceShownChanged();
+    void startupErrorChanged();
 
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     UiModels* m_models;
     QPointer<QQuickWindow> m_window;
     bool m_interfaceShown = false;
+    QString m_startupError;
 };

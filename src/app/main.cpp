@@ -43,14 +43,15 @@ QCoro::Task<void> startServices(LorimekApp& ui, SingleInstance& instance, Sessio
     try {
         auto started = co_await AppCore::start(std::move(options));
         if (!started.ok()) {
-            // Start-up has logged the failure; no interface is built.
-            QCoreApplication::exit(1);
+            // Start-up has logged the failure; the window says why instead of showing the
+            // screens, and quitting from there ends the process with code 1.
+            ui.showStartupError(started.error());
             co_return;
         }
         session.core = std::move(started).value();
     } catch (const std::exception& e) {
         qCCritical(lcMain) << "Start-up failed:" << e.what();
-        QCoreApplication::exit(1);
+        ui.showStartupError(QString::fromUtf8(e.what()));
         co_return;
     }
     AppCore* core = session.core.get();

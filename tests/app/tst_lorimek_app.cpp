@@ -17,6 +17,7 @@ private slots:
     void centredGeometry();
     void windowOptions();
     void screensAppearOnlyAfterStartUp();
+    void startupErrorReplacesTheScreens();
     void bundledFacesLoad();
 };
 
@@ -62,6 +63,27 @@ void TestLorimekApp::screensAppearOnlyAfterStartUp()
     app.models().router().go(QStringLiteral("/auth"));
     QTRY_VERIFY(window->findChild<QQuickItem*>(QStringLiteral("AuthPage")));
     QTRY_VERIFY(!window->findChild<QQuickItem*>(QStringLiteral("appShell")));
+}
+
+void TestLorimekApp::startupErrorReplacesTheScreens()
+{
+    const QString message =
+        QStringLiteral("This library was created by a newer version of Lorimek (schema 99; this "
+                       "version knows 3). Update Lorimek to open it.");
+    LorimekApp app;
+    QVERIFY(app.load());
+    QQuickWindow* window = app.window();
+    app.showStartupError(message);
+    QTRY_VERIFY(window->findChild<QQuickItem*>(QStringLiteral("startupErrorPage")));
+    QVERIFY(!window->findChild<QQuickItem*>(QStringLiteral("appShell")));
+    bool shown = false;
+    for (const QQuickItem* item : window->findChildren<QQuickItem*>()) {
+        shown = shown || (item->property("text").toString() == message && item->isVisible());
+    }
+    QVERIFY2(shown, "the message is not on the page");
+    const auto* quit = window->findChild<QQuickItem*>(QStringLiteral("emptyStateAction"));
+    QVERIFY(quit && quit->isVisible());
+    QCOMPARE(quit->property("text").toString(), QStringLiteral("Quit"));
 }
 
 void TestLorimekApp::bundledFacesLoad()
