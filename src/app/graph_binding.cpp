@@ -6,6 +6,7 @@
 #include "app/ui_models.h"
 #include "app/update_banner_model.h"
 #include "app/viewer_state.h"
+#include "features/profile/account_model.h"
 #include "providers/library_state.h"
 #include "providers/search_controller.h"
 #include "providers/search_interaction_tracker.h"
@@ -51,7 +52,9 @@ GraphBinding::GraphBinding(UiModels& models, ServiceGraph& graph, QObject* paren
     , m_models(models)
     , m_graph(graph)
 {
-    m_models.router().attachBackend(graph.backendClient(), graph.secrets().hasSupabase());
+    // A backend whose client could not be started counts as none: local-only mode, not a
+    // sign-in page whose every action fails.
+    m_models.router().attachBackend(graph.backendClient(), graph.backendClient() != nullptr);
     m_models.viewer().attach(graph.selectedScreenshotProvider());
     bindSearch();
     bindRail();
@@ -110,6 +113,9 @@ void GraphBinding::bindAccount()
 {
     ShellModel& shell = m_models.shell();
     AccountState& account = m_graph.accountStateProvider();
+    m_models.account().attach(m_graph.cloudSyncServiceProvider(), account,
+                              m_graph.libraryCountsProvider(), m_graph.supportDirectoryProvider(),
+                              m_graph.secrets().hasSupabase());
     auto apply = [&shell, &account]() {
         shell.setUser(account.isSignedIn() ? std::optional<QString>(account.userEmail())
                                            : std::nullopt);

@@ -8,6 +8,8 @@
 #include "app/update_banner_model.h"
 #include "app/viewer_state.h"
 #include "app/window_handle.h"
+#include "features/auth/auth_form.h"
+#include "features/profile/account_model.h"
 #include "widgets/box_shadow_item.h"
 #include "widgets/gradient_text_item.h"
 #include "widgets/icon_item.h"
@@ -36,6 +38,7 @@ void QmlTypes::registerAll()
     qmlRegisterType<ShimmerItem>(uri, 1, 0, "ShimmerPainter");
     qmlRegisterType<SearchRingItem>(uri, 1, 0, "SearchRingPainter");
     qmlRegisterType<WindowHandle>(uri, 1, 0, "WindowHandle");
+    qmlRegisterType<AuthForm>(uri, 1, 0, "AuthForm");
     const QString owned = QStringLiteral("provided by the application");
     qmlRegisterUncreatableType<Router>(uri, 1, 0, "Router", owned);
     qmlRegisterUncreatableType<ShellModel>(uri, 1, 0, "ShellModel", owned);
@@ -43,6 +46,7 @@ void QmlTypes::registerAll()
     qmlRegisterUncreatableType<ViewerState>(uri, 1, 0, "ViewerState", owned);
     qmlRegisterUncreatableType<SearchBarModel>(uri, 1, 0, "SearchBarModel", owned);
     qmlRegisterUncreatableType<UpdateBannerModel>(uri, 1, 0, "UpdateBannerModel", owned);
+    qmlRegisterUncreatableType<AccountModel>(uri, 1, 0, "AccountModel", owned);
     QQuickStyle::setStyle(QStringLiteral("LorimekStyle"));
 }
 

@@ -5,6 +5,7 @@
 #include "app/shell_model.h"
 #include "app/update_banner_model.h"
 #include "app/viewer_state.h"
+#include "features/profile/account_model.h"
 
 #include <QQmlContext>
 
@@ -15,6 +16,7 @@ UiModels::UiModels(QObject* parent)
     , m_search(new SearchBarModel(m_router, this))
     , m_shell(new ShellModel(m_router, m_viewer, m_search, this))
     , m_update(new UpdateBannerModel(this))
+    , m_account(new AccountModel(m_router, this))
 {
 }
 
@@ -25,4 +27,5 @@ void UiModels::expose(QQmlContext& context) const
     context.setContextProperty(QStringLiteral("searchBar"), m_search);
     context.setContextProperty(QStringLiteral("shellModel"), m_shell);
     context.setContextProperty(QStringLiteral("updateBanner"), m_update);
+    context.setContextProperty(QStringLiteral("accountModel"), m_account);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class AccountModel;
 class QQmlContext;
 class Router;
 class SearchBarModel;
@@ -10,7 +11,7 @@ class UpdateBannerModel;
 class ViewerState;
 
 // The interface's view models, created together and handed to QML as context properties:
-// appRouter, shellModel, viewerState, searchBar and updateBanner.
+// appRouter, shellModel, viewerState, searchBar, updateBanner and accountModel.
 class UiModels : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
     SearchBarModel& search() const { return *m_search; }
     ShellModel& shell() const { return *m_shell; }
     UpdateBannerModel& update() const { return *m_update; }
+    AccountModel& account() const { return *m_account; }
 
     void expose(QQmlContext& context) const;
 
@@ -30,4 +32,5 @@ private:
     SearchBarModel* m_search;
     ShellModel* m_shell;
     UpdateBannerModel* m_update;
+    AccountModel* m_account;
 };

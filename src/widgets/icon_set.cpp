@@ -165,6 +165,36 @@ const QHash<QString, QString>& table()
             QStringLiteral("<path d='M4 5.5H20L14 12.8V19L10 17V12.8Z' stroke-linejoin='round'/>");
         t[QStringLiteral("progress_arc")] =
             QStringLiteral("<path d='M12 3A9 9 0 1 1 3 12' stroke-width='3'/>");
+        t[QStringLiteral("visibility_off")] = QStringLiteral(
+            "<path d='M9.9 5.8C10.6 5.6 11.3 5.5 12 5.5C16 5.5 19.4 7.7 21.5 12C20.9 "
+            "13.2 20.2 14.3 19.3 15.2M15.8 17.6C14.6 18.2 13.3 18.5 12 18.5C8 18.5 "
+            "4.6 16.3 2.5 12C3.4 10.2 4.6 8.7 6 7.6'/><path d='M9.8 9.9A3.2 3.2 0 0 "
+            "0 14.1 14.2'/><path d='M3.5 3.5L20.5 20.5'/>");
+        t[QStringLiteral("error")] =
+            QStringLiteral("<circle cx='12' cy='12' r='8.8'/><path d='M12 7.6V12.8'/><circle "
+                           "cx='12' cy='16.2' r='0.4' fill='C'/>");
+        t[QStringLiteral("drafts")] =
+            QStringLiteral("<path d='M3.5 10L12 4.2L20.5 10V18.5A2 2 0 0 1 18.5 20.5H5.5A2 2 0 0 "
+                           "1 3.5 18.5Z' stroke-linejoin='round'/><path d='M4 10.4L12 15.6L20 "
+                           "10.4'/>");
+        t[QStringLiteral("sparkles")] =
+            QStringLiteral("<path d='M10 4.5L11.6 9.4L16.5 11L11.6 12.6L10 17.5L8.4 12.6L3.5 "
+                           "11L8.4 9.4Z' stroke-linejoin='round'/><path d='M17.5 3.5L18.2 5.3L20 "
+                           "6L18.2 6.7L17.5 8.5L16.8 6.7L15 6L16.8 5.3Z' fill='C' "
+                           "stroke-width='1'/><path d='M17.5 15.5L18 17L19.5 17.5L18 18L17.5 "
+                           "19.5L17 18L15.5 17.5L17 17Z' fill='C' stroke-width='1'/>");
+        t[QStringLiteral("add_photo")] =
+            QStringLiteral("<path d='M13 4.5H5.5A2 2 0 0 0 3.5 6.5V18.5A2 2 0 0 0 5.5 20.5H17.5A2 "
+                           "2 0 0 0 19.5 18.5V11'/><path d='M3.8 17L8.6 12.2L12 15.6L14.4 "
+                           "13.2L19.2 18'/><path d='M18.5 2.5V8.5M15.5 5.5H21.5'/>");
+        t[QStringLiteral("account_circle")] =
+            QStringLiteral("<circle cx='12' cy='12' r='9.2'/><circle cx='12' cy='10' r='3.3'/>"
+                           "<path d='M6.1 18.6C7.3 16.4 9.5 15.2 12 15.2C14.5 15.2 16.7 16.4 17.9 "
+                           "18.6'/>");
+        t[QStringLiteral("cloud_off")] =
+            QStringLiteral("<path d='M8.5 7.1C9.5 6.4 10.7 6 12 6C15 6 17.5 8.2 17.9 11.1C19.9 "
+                           "11.4 21.3 13 21.3 15C21.3 16.2 20.8 17.2 20 17.9M16.5 19H7A4.5 4.5 0 0 "
+                           "1 6.1 10.1'/><path d='M3.5 3.5L20.5 20.5'/>");
         return t;
     }();
     return icons;

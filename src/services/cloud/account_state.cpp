@@ -59,9 +59,10 @@ void AccountState::loadProfile()
 {
     const quint64 generation = ++m_profileGeneration;
     if (!m_user) {
-        const bool changed = m_profile.has_value() || m_profileLoading;
+        const bool changed = m_profile.has_value() || m_profileLoading || !m_profileError.isEmpty();
         m_profile.reset();
         m_profileLoading = false;
+        m_profileError.clear();
         if (changed) {
             emit profileChanged();
         }
@@ -71,15 +72,30 @@ void AccountState::loadProfile()
         m_profileLoading = true;
         emit profileChanged();
     }
+    runProfileLoad(generation);
+}
+
+QCoro::Task<void> AccountState::runProfileLoad(quint64 generation)
+{
     QPointer<AccountState> self(this);
-    QCoro::connect(m_cloud.loadProfile(), this,
-                   [self, generation](const std::optional<AppProfile>& profile) {
-                       // A newer request (another user, a refresh) owns the outcome.
-                       if (!self || generation != self->m_profileGeneration) {
-                           return;
-                       }
-                       self->m_profile = profile;
-                       self->m_profileLoading = false;
-                       emit self->profileChanged();
-                   });
+    std::optional<AppProfile> profile;
+    QString error;
+    try {
+        profile = co_await m_cloud.loadProfile();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        error = QStringLiteral("unknown error");
+    }
+    // A newer request (another user, a refresh) owns the outcome.
+    if (!self || generation != m_profileGeneration) {
+        co_return;
+    }
+    // A failed refresh keeps the profile already shown.
+    if (error.isEmpty() || !m_profile) {
+        m_profile = profile;
+    }
+    m_profileError = m_profile ? QString() : error;
+    m_profileLoading = false;
+    emit profileChanged();
 }

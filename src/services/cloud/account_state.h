@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <QCoroTask>
+
 #include <optional>
 
 class CloudSyncService;
@@ -21,6 +23,7 @@ class AccountState : public QObject {
     Q_PROPERTY(QString userEmail READ userEmail NOTIFY currentUserChanged)
     Q_PROPERTY(bool profileLoading READ profileLoading NOTIFY profileChanged)
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY profileChanged)
+    Q_PROPERTY(QString profileError READ profileError NOTIFY profileChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY profileChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY profileChanged)
     Q_PROPERTY(QString email READ email NOTIFY profileChanged)
@@ -39,6 +42,8 @@ public:
     // profileProvider: the loaded profile; none while signed out or before the first load.
     const std::optional<AppProfile>& profile() const { return m_profile; }
     bool profileLoading() const { return m_profileLoading; }
+    // Why the latest load gave no profile at all; empty unless it failed.
+    const QString& profileError() const { return m_profileError; }
 
     QString userId() const { return m_user ? m_user->id : QString(); }
     QString userEmail() const { return m_user ? m_user->email : QString(); }
@@ -61,11 +66,13 @@ signals:
 private:
     void onAuthState(const AuthState& state);
     void loadProfile();
+    QCoro::Task<void> runProfileLoad(quint64 generation);
 
     CloudSyncService& m_cloud;
     std::optional<AuthState> m_authState;
     std::optional<AuthUser> m_user;
     std::optional<AppProfile> m_profile;
     bool m_profileLoading = false;
+    QString m_profileError;
     quint64 m_profileGeneration = 0;
 };

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+
+#include <memory>
+
+class QQmlEngine;
+
+// The account screens and drop import over real services for Qt Quick tests: a fresh library in
+// a temporary folder, the service graph, the view models bound to it and, when asked for, a
+// cloud backend on 127.0.0.1 (the loopback server) behind the real backend client. QML reaches
+// it as `harness`; each start() replaces everything, including the context properties.
+class AccountHarness : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString openedUrl READ openedUrl NOTIFY openedUrlChanged)
+    Q_PROPERTY(QString dataDirectory READ dataDirectory NOTIFY started)
+
+public:
+    explicit AccountHarness(QQmlEngine& engine, QObject* parent = nullptr);
+    ~AccountHarness() override;
+
+    QString openedUrl() const { return m_openedUrl; }
+    QString dataDirectory() const;
+
+public slots:
+    // mode: "local" (no backend), "backend" (the loopback server), "failingProfile" (signed in,
+    // and reading the profile fails).
+    bool start(const QString& mode);
+
+    // Backend accounts and answers.
+    QString addUser(const QString& email, const QString& password, const QString& fullName,
+                    bool confirmed);
+    void setAutoConfirm(bool autoConfirm);
+    void setProfileRow(const QString& email, const QString& fullName, const QString& createdAt);
+    // The next request to `path` is refused with the backend's `message`, after `delayMs`.
+    void refuseNext(const QString& path, int status, const QString& message, int delayMs);
+    // The next request to `path` gets `json` with `status`, after `delayMs`.
+    void answerNext(const QString& path, int status, const QString& json, int delayMs);
+    // The JSON body of the latest request to `path`; empty when there was none.
+    QString lastRequestBody(const QString& path) const;
+    int requestCount(const QString& method, const QString& path) const;
+    // Signs in without the interface.
+    void signIn(const QString& email, const QString& password);
+    // Completes a Google sign-in that opened `openedUrl`: the provider signs in `email` and the
+    // browser returns through the sign-in link.
+    void completeGoogleSignIn(const QString& email);
+
+    // Library.
+    void addScreenshots(int total, int favorites);
+
+signals:
+    void openedUrlChanged();
+    void started();
+
+private:
+    struct Session;
+    void exposeModels();
+
+    QQmlEngine& m_engine;
+    std::unique_ptr<Session> m_session;
+    QString m_openedUrl;
+};
