@@ -6,6 +6,7 @@
 //        bench_shared_library --worker FOLDER FILES   (one writer; started by the above)
 
 #include "data/db/app_database.h"
+#include "data/db/database_error.h"
 #include "data/repositories/screenshot_repository.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,7 @@ int worker(const QString& folder, int files)
 
 void runWriters(const QString& folder, int writers, int files)
 {
+    std::fflush(stdout); // the writers print to the same terminal
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < writers; ++i) {
         auto process = std::make_unique<QProcess>();
