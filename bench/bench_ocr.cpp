@@ -361,7 +361,8 @@ int main(int argc, char* argv[])
         QElapsedTimer timer;
         timer.start();
         Run mine;
-        mine.text = QCoro::waitFor(service.recognize(sample.path));
+        const Result<QString> text = QCoro::waitFor(service.recognize(sample.path));
+        mine.text = text.ok() ? text.value() : QString();
         mine.seconds = timer.nsecsElapsed() / 1e9;
         const Run theirs = runProgram("tesseract", {sample.path, "stdout"});
         ours.add(sample, mine);

@@ -3,8 +3,11 @@
 // by a service that hands back the drawn text at once, so enrichment, memory and embedding see
 // realistic text). Then a second pass over the same files (unchanged: fingerprint and skip), and
 // the time of real text recognition alone (TesseractOcrService) on a sample of the same images.
+// Last, the whole pipeline with real recognition on fresh copies of the sample: with one helper
+// (one image at a time, as before recognition read ahead) and with one helper per core.
 //
-// Usage: bench_pipeline [FILES] [EXISTING_ROWS] [OCR_SAMPLE]   (defaults 1000 10000 12)
+// Usage: bench_pipeline [FILES] [EXISTING_ROWS] [OCR_SAMPLE] [RECOGNISED]
+//        (defaults 1000 10000 12 24)
 #include "data/db/app_database.h"
 #include "data/repositories/screenshot_repository.h"
 #include "services/cloud/cloud_sync_service.h"
@@ -18,6 +21,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -76,7 +80,10 @@ QImage screenshot(bool dark, const QStringList& text)
 class CannedOcr final : public OcrService {
 public:
     QHash<QString, QString> texts;
-    QCoro::Task<QString> recognize(QString imagePath) override { co_return texts.value(imagePath); }
+    QCoro::Task<Result<QString>> recognize(QString imagePath) override
+    {
+        co_return texts.value(imagePath);
+    }
 };
 
 void seed(AppDatabase& db, ScreenshotRepository& repository, int rows)
@@ -160,8 +167,8 @@ QCoro::Task<void> recognizeAll(OcrService* ocr, QStringList paths, double* msPer
     QElapsedTimer timer;
     timer.start();
     for (const QString& path : paths) {
-        const QString text = co_await ocr->recognize(path);
-        if (!text.trimmed().isEmpty()) {
+        const Result<QString> text = co_await ocr->recognize(path);
+        if (text.ok() && !text.value().trimmed().isEmpty()) {
             ++*nonEmpty;
         }
     }
@@ -179,6 +186,7 @@ int main(int argc, char** argv)
     const int fileCount = args.size() > 1 ? args.at(1).toInt() : 1000;
     const int existing = args.size() > 2 ? args.at(2).toInt() : 10'000;
     const int ocrSample = args.size() > 3 ? args.at(3).toInt() : 12;
+    const int recognised = args.size() > 4 ? args.at(4).toInt() : 24;
 
     QTemporaryDir dir;
     QElapsedTimer setup;
@@ -251,6 +259,33 @@ int main(int argc, char** argv)
         std::printf("text recognition alone (Tesseract helper, %lld images): %7.1f ms/image "
                     "(%d with text; first call incl. start %.0f ms)\n",
                     qint64(sample.size()), msPerImage, nonEmpty, warmup);
+    }
+    if (recognised > 0) {
+        // Fresh copies per pass, so that nothing is skipped as unchanged.
+        const auto copies = [&](const QString& suffix) {
+            QList<DiscoveredFile> batch;
+            for (int i = 0; i < recognised && i < nullBatch.size(); ++i) {
+                const QString copy = QString(nullBatch.at(i).path()).replace(".png", suffix);
+                QFile::copy(nullBatch.at(i).path(), copy);
+                const QFileInfo info(copy);
+                batch << DiscoveredFile(copy, info.size(), info.lastModified());
+            }
+            return batch;
+        };
+        double perSecondOne = 0;
+        for (const int helpers : {1, TesseractOcrService::defaultHelperCount()}) {
+            TesseractOcrService tesseract({}, TesseractOcrService::kDefaultTimeout, helpers);
+            const QList<DiscoveredFile> batch = copies(QString("-h%1.png").arg(helpers));
+            const Pass pass = runPass(repository, tesseract, vectors, batch);
+            const double perSecond = 1000.0 / pass.msPerFile;
+            if (helpers == 1) {
+                perSecondOne = perSecond;
+            }
+            std::printf("pipeline, Tesseract, %d helper(s): %7.1f ms/image, %5.2f images/s "
+                        "(%d processed, %d failed; %.2fx one helper)\n",
+                        helpers, pass.msPerFile, perSecond, pass.processed, pass.failed,
+                        perSecond / perSecondOne);
+        }
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "app/graph_binding.h"
 
+#include "app/indexing_footer.h"
+
 #include "app/router.h"
 #include "app/search_bar_model.h"
 #include "app/shell_model.h"
@@ -101,9 +103,12 @@ void GraphBinding::bindRail()
     // The latest status event; until one arrives, the pipeline's current status.
     IndexingStatusState& status = m_graph.indexingStatusProvider();
     IndexingPipeline& pipeline = m_graph.indexingPipelineProvider();
-    auto applyStatus = [&shell, &status, &pipeline]() {
+    m_indexingClock.start();
+    auto applyStatus = [this, &shell, &status, &pipeline]() {
         const IndexingStatus current = status.status().value_or(pipeline.currentStatus());
         shell.setIndexingStatus(current.queued, current.currentFile.value_or(QString()));
+        m_indexingProgress.update(current, m_indexingClock.elapsed());
+        shell.setIndexingDetail(IndexingFooter::detail(m_indexingProgress));
     };
     applyStatus();
     connect(&status, &IndexingStatusState::changed, this, applyStatus);

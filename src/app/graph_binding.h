@@ -1,5 +1,8 @@
 #pragma once
 
+#include "services/indexing/indexing_progress.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 
 class ServiceGraph;
@@ -24,4 +27,7 @@ private:
 
     UiModels& m_models;
     ServiceGraph& m_graph;
+    // Counts and time left of the indexing run under way, for the rail's footer.
+    IndexingProgress m_indexingProgress;
+    QElapsedTimer m_indexingClock;
 };

@@ -1,5 +1,7 @@
 #include "app/indexing_footer.h"
 
+#include "services/indexing/indexing_progress.h"
+
 #include <QFileInfo>
 
 IndexingFooter IndexingFooter::describe(int queued, const QString& currentFile)
@@ -12,4 +14,12 @@ IndexingFooter IndexingFooter::describe(int queued, const QString& currentFile)
                           QStringLiteral(" queued\u2026")};
     }
     return {false, QStringLiteral("All screenshots indexed")};
+}
+
+QString IndexingFooter::detail(const IndexingProgress& progress)
+{
+    if (progress.left() == 0 || progress.done() + progress.left() < kBatch) {
+        return {};
+    }
+    return progress.describe();
 }

@@ -49,6 +49,15 @@ void ShellModel::setIndexingStatus(int queued, const QString& currentFile)
     emit indexingChanged();
 }
 
+void ShellModel::setIndexingDetail(const QString& detail)
+{
+    if (detail == m_indexingDetail) {
+        return;
+    }
+    m_indexingDetail = detail;
+    emit indexingChanged();
+}
+
 void ShellModel::setUser(std::optional<QString> email)
 {
     m_userEmail = std::move(email);

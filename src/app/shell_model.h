@@ -31,6 +31,7 @@ class ShellModel : public QObject {
 
     Q_PROPERTY(bool indexingBusy READ indexingBusy NOTIFY indexingChanged)
     Q_PROPERTY(QString indexingText READ indexingText NOTIFY indexingChanged)
+    Q_PROPERTY(QString indexingDetail READ indexingDetail NOTIFY indexingChanged)
 
 public:
     ShellModel(Router* router, ViewerState* viewer, SearchBarModel* search,
@@ -47,6 +48,7 @@ public:
 
     bool indexingBusy() const { return m_footer.busy; }
     QString indexingText() const { return m_footer.text; }
+    QString indexingDetail() const { return m_indexingDetail; }
 
     // Runs once, the first time the shell is shown (the bootstrap, the change feed and the
     // interaction tracker are started there).
@@ -56,6 +58,8 @@ public:
     Q_INVOKABLE void setLibraryCounts(int total, int favorites);
     Q_INVOKABLE void setCollectionCount(int count);
     Q_INVOKABLE void setIndexingStatus(int queued, const QString& currentFile);
+    // Counts and time left of a large run (IndexingFooter::detail); empty otherwise.
+    Q_INVOKABLE void setIndexingDetail(const QString& detail);
     void setUser(std::optional<QString> email);
     void setProfile(std::optional<ProfileSummary::Profile> profile);
     Q_INVOKABLE void setSignedInUser(const QString& email) { setUser(email); }
@@ -98,6 +102,7 @@ private:
     std::optional<ProfileSummary::Profile> m_loadedProfile;
     ProfileSummary m_profile;
     IndexingFooter m_footer;
+    QString m_indexingDetail;
     std::function<void()> m_firstShownAction;
     bool m_shown = false;
 };

@@ -48,7 +48,8 @@ Commands:
   account status [--json]       (passwords are read from standard input)
   update check [--json]         compare this version with the newest release
 
-Exit codes: 0 success, 1 runtime error, 2 usage error, 3 check found problems.
+Exit codes: 0 success, 1 runtime error, 2 usage error, 3 check found problems, or index
+could not index some files (the others were; each is named on standard error).
 )";
 } // namespace
 

@@ -23,5 +23,6 @@ struct CliOptions {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitRuntimeError = 1;
 inline constexpr int kExitUsage = 2;
-// The command ran to its end but found (or left) something wrong: `check` with problems.
+// The command ran to its end but found (or left) something wrong: `check` with problems, `index`
+// with files that could not be indexed.
 inline constexpr int kExitProblems = 3;

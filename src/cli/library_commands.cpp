@@ -16,6 +16,7 @@
 #include "providers/settings_controller.h"
 #include "services/cloud/cloud_sync_service.h"
 #include "services/indexing/indexing_pipeline.h"
+#include "services/indexing/indexing_progress.h"
 #include "services/ocr/ocr_service.h"
 #include "services/search/query_explanation.h"
 #include "services/search/query_understanding.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,11 +64,21 @@ bool takeFlag(QStringList& arguments, const QString& flag)
     return arguments.removeAll(flag) > 0;
 }
 
+// What one index run did.
+struct IndexCounts {
+    int processed = 0;
+    int skipped = 0;
+    int failed = 0;
+    int removed = 0;
+    bool stopped = false;
+};
+
 // Kept out of the coroutines: GCC 12 cannot place initializer lists in a coroutine frame.
-QByteArray summaryJson(int processed, int failed)
+QByteArray summaryJson(const IndexCounts& counts)
 {
-    return QJsonDocument(QJsonObject{{QString::fromUtf8("processed"), processed},
-                                     {QString::fromUtf8("failed"), failed}})
+    return QJsonDocument(QJsonObject{{QString::fromUtf8("processed"), counts.processed},
+                                     {QString::fromUtf8("skipped"), counts.skipped},
+                                     {QString::fromUtf8("failed"), counts.failed}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -154,44 +166,82 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
     const AppSettings& settings = graph.settingsProvider().settings();
     graph.cloudSyncServiceProvider().applySettings(settings);
 
-    int processed = 0;
-    int failed = 0;
-    ProgressLine progress(stderr);
-    const auto finished = QObject::connect(
-        &pipeline, &IndexingPipeline::fileFinished, [&](const QString& path, bool hasFailed) {
-            (hasFailed ? failed : processed) += 1;
-            progress.update(processed + failed,
-                            processed + failed + pipeline.currentStatus().queued,
-                            QFileInfo(path).fileName());
-        });
-
     // Check every argument first: a late mistake must not leave files half-indexed behind.
     for (const QString& argument : arguments) {
         if (!QFileInfo::exists(argument)) {
-            QObject::disconnect(finished);
             co_return failure(QString::fromUtf8("no such file or folder: %1").arg(argument));
         }
     }
+
+    IndexCounts counts;
+    ProgressLine progress(stderr);
+    IndexingProgress run;
+    QElapsedTimer clock;
+    clock.start();
+    const auto finished = QObject::connect(
+        &pipeline, &IndexingPipeline::fileFinished,
+        [&](const QString& path, bool hasFailed, const QString& reason) {
+            (hasFailed ? counts.failed : counts.processed) += 1;
+            if (hasFailed) {
+                progress.message(
+                    QString::fromUtf8("lorimek-cli: failed: %1: %2").arg(path, reason));
+            }
+        });
+    const auto statuses =
+        QObject::connect(&pipeline, &IndexingPipeline::status, [&](const IndexingStatus& status) {
+            run.update(status, clock.elapsed());
+            const std::optional<qint64> msLeft = run.msLeft();
+            const QString remaining =
+                QString::fromUtf8("%1 left").arg(run.left()) +
+                (msLeft ? QString::fromUtf8(", %1").arg(IndexingProgress::describeDuration(*msLeft))
+                        : QString());
+            progress.update(counts.processed + counts.failed,
+                            counts.processed + counts.failed + run.left(),
+                            status.currentFile.value_or(QString()), remaining);
+        });
+    const auto halted =
+        QObject::connect(&pipeline, &IndexingPipeline::halted, [&](const QString& reason) {
+            progress.message(QString::fromUtf8("lorimek-cli: indexing stopped: %1").arg(reason));
+            counts.stopped = true;
+        });
+
+    // Every candidate in argument order, each file once; then one pass over the store decides
+    // what is new or changed, for files named one by one as for folders.
+    QList<DiscoveredFile> candidates;
+    QSet<QString> seen;
+    const auto addCandidate = [&](const DiscoveredFile& file) {
+        if (!seen.contains(pathIdentity(file.path()))) {
+            seen.insert(pathIdentity(file.path()));
+            candidates.append(file);
+        }
+    };
     for (const QString& argument : arguments) {
         const QFileInfo info(argument);
         if (info.isDir()) {
             // Named, not temporaries: GCC 12 destroys temporaries of a co_await expression twice.
             const QStringList roots{info.absoluteFilePath()};
             const QStringList patterns = settings.excludePatterns();
-            const auto scanned = co_await ScreenshotWatcher::scan(roots, patterns);
-            if (!scanned.ok()) {
-                QObject::disconnect(finished);
-                co_return failure(scanned.error());
+            const FolderScan scanned = co_await ScreenshotWatcher::scan(roots, patterns);
+            for (const SkippedFolder& skipped : scanned.skipped) {
+                progress.message(QString::fromUtf8("lorimek-cli: ") + skipped.message());
             }
-            // Like a rescan: files already indexed at the same size are skipped.
-            pipeline.enqueueChanged(scanned.value());
+            // Files deleted from the folder leave the library, as in a rescan.
+            counts.removed += pipeline.pruneGone(scanned);
+            for (const DiscoveredFile& file : scanned.files) {
+                addCandidate(file);
+            }
+        } else if (!info.isFile()) {
+            progress.message(
+                QString::fromUtf8("lorimek-cli: skipped (not a regular file): %1").arg(argument));
         } else if (DiscoveredFile::isImagePath(info.fileName())) {
-            pipeline.enqueue(
-                DiscoveredFile(info.absoluteFilePath(), info.size(), info.lastModified()));
+            addCandidate(DiscoveredFile(info.absoluteFilePath(), info.size(), info.lastModified()));
         } else {
-            m_err << "lorimek-cli: skipped (not an image): " << argument << Qt::endl;
+            progress.message(
+                QString::fromUtf8("lorimek-cli: skipped (not an image): %1").arg(argument));
         }
     }
+    // Files already indexed at the same size are skipped.
+    counts.skipped = int(candidates.size()) - pipeline.enqueueChanged(candidates);
     if (!pipeline.isIdle()) {
         co_await qCoro(&pipeline, &IndexingPipeline::idle);
     }
@@ -201,13 +251,21 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
         co_await qCoro(&cloud, &CloudSyncService::pushesSettled);
     }
     QObject::disconnect(finished);
+    QObject::disconnect(statuses);
+    QObject::disconnect(halted);
     progress.finish();
-    if (json) {
-        m_out << summaryJson(processed, failed) << Qt::endl;
-    } else {
-        m_out << "processed " << processed << ", failed " << failed << Qt::endl;
+    if (counts.removed > 0) {
+        m_err << "lorimek-cli: removed " << counts.removed
+              << (counts.removed == 1 ? " screenshot" : " screenshots") << " whose files are gone"
+              << Qt::endl;
     }
-    co_return kExitOk;
+    if (json) {
+        m_out << summaryJson(counts) << Qt::endl;
+    } else {
+        m_out << "processed " << counts.processed << ", skipped " << counts.skipped << ", failed "
+              << counts.failed << Qt::endl;
+    }
+    co_return counts.failed > 0 || counts.stopped ? kExitProblems : kExitOk;
 }
 
 QCoro::Task<int> LibraryCommands::watch(QStringList arguments)
@@ -218,8 +276,12 @@ QCoro::Task<int> LibraryCommands::watch(QStringList arguments)
     ServiceGraph& graph = m_core.graph();
     IndexingPipeline& pipeline = graph.indexingPipelineProvider();
     QObject::connect(&pipeline, &IndexingPipeline::fileFinished, &pipeline,
-                     [this](const QString& path, bool failed) {
-                         m_err << (failed ? "failed: " : "indexed: ") << path << Qt::endl;
+                     [this](const QString& path, bool failed, const QString& reason) {
+                         if (failed) {
+                             m_err << "failed: " << path << ": " << reason << Qt::endl;
+                         } else {
+                             m_err << "indexed: " << path << Qt::endl;
+                         }
                      });
     graph.changeFeedProvider();
     const Status started = co_await graph.appBootstrapProvider();
@@ -339,8 +401,11 @@ QCoro::Task<int> LibraryCommands::ocr(QStringList arguments)
         co_return failure(QString::fromUtf8("no such file: %1").arg(arguments.first()));
     }
     const QString path = QFileInfo(arguments.first()).absoluteFilePath();
-    const QString text = co_await m_core.graph().ocrServiceProvider().recognize(path);
-    m_out << text << Qt::endl;
+    const Result<QString> text = co_await m_core.graph().ocrServiceProvider().recognize(path);
+    if (!text.ok()) {
+        co_return failure(QString::fromUtf8("text recognition failed: %1").arg(text.error()));
+    }
+    m_out << text.value() << Qt::endl;
     co_return kExitOk;
 }
 

@@ -1,5 +1,6 @@
 // Runs the built lorimek-cli as a user would, against libraries in temporary folders.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFont>
 #include <QImage>
@@ -11,8 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/unprivileged_scope.h"
+
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -56,6 +61,8 @@ QImage screenshot(bool dark, const QStringList& lines)
 struct Cli {
     QTemporaryDir dir;
     QString data = dir.filePath("library");
+    QProcessEnvironment extra; // added to the child's environment
+    QStringList runAs;         // a command that runs the child as another user, when set
 
     QProcessEnvironment environment() const
     {
@@ -72,14 +79,17 @@ struct Cli {
         env.remove("LORIMEK_SUPABASE_PUBLISHABLE_KEY");
         env.remove("DBUS_SESSION_BUS_ADDRESS");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert(extra);
         return env;
     }
 
     void start(QProcess& process, QStringList arguments) const
     {
         process.setProcessEnvironment(environment());
-        process.setProgram(QDir(binDir()).filePath("lorimek-cli"));
-        process.setArguments(QStringList{"--data-dir", data} + arguments);
+        const QString program = QDir(binDir()).filePath("lorimek-cli");
+        const QStringList all = QStringList{"--data-dir", data} + arguments;
+        process.setProgram(runAs.isEmpty() ? program : runAs.first());
+        process.setArguments(runAs.isEmpty() ? all : runAs.mid(1) + QStringList{program} + all);
         process.start();
     }
 
@@ -147,6 +157,18 @@ QJsonDocument json(const QString& text)
     return document;
 }
 
+// Hands a whole tree to another user.
+bool giveTo(uid_t user, const QString& root)
+{
+    bool ok = ::lchown(QFile::encodeName(root).constData(), user, user) == 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        ok = ::lchown(QFile::encodeName(it.next()).constData(), user, user) == 0 && ok;
+    }
+    return ok;
+}
+
 QStringList nonEmptyLines(const QString& text)
 {
     return text.split('\n', Qt::SkipEmptyParts);
@@ -168,6 +190,8 @@ private slots:
     void searchAndExplainWithFixedNow();
     void foldersAddListRemove();
     void brokenFilesAreCountedNotFatal();
+    void failedFilesAreNamedAndRetried();
+    void indexFollowsTheFolder();
     void killedIndexingResumesCleanly();
 
 private:
@@ -245,7 +269,9 @@ void TestCli::indexRecognisesTextAndShowsIt()
     // Unchanged files are not indexed again.
     const Run again = m_shared.run({"index", "--json", m_shots});
     QCOMPARE(again.exitCode, 0);
-    QCOMPARE(json(nonEmptyLines(again.out).value(0)).object().value("processed").toInt(), 0);
+    const QJsonObject second = json(nonEmptyLines(again.out).value(0)).object();
+    QCOMPARE(second.value("processed").toInt(), 0);
+    QCOMPARE(second.value("skipped").toInt(), 2);
 }
 
 void TestCli::indexWithoutRecognition()
@@ -254,7 +280,11 @@ void TestCli::indexWithoutRecognition()
     const QString file = m_shots + "/invoice.png";
     const Run run = cli.run({"--ocr", "none", "index", file});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(nonEmptyLines(run.out), QStringList{"processed 1, failed 0"});
+    QCOMPARE(nonEmptyLines(run.out), QStringList{"processed 1, skipped 0, failed 0"});
+    // Named again, unchanged: skipped as in the folder form.
+    const Run again = cli.run({"--ocr", "none", "index", file});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(nonEmptyLines(again.out), QStringList{"processed 0, skipped 1, failed 0"});
     const QJsonObject row = json(cli.run({"show", "--json", file}).out).object();
     QCOMPARE(row.value("status").toString(), QString("done"));
     QCOMPARE(row.value("ocrText").toString(), QString());
@@ -393,6 +423,84 @@ void TestCli::brokenFilesAreCountedNotFatal()
         json(cli.run({"show", "--json", folder + "/truncated.png"}).out).object();
     QCOMPARE(broken.value("status").toString(), QString("done"));
     QCOMPARE(cli.run({"stats"}).exitCode, 0);
+}
+
+void TestCli::failedFilesAreNamedAndRetried()
+{
+    Cli cli;
+    cli.extra.insert("LORIMEK_OCR_HELPER", QDir(binDir()).filePath("ocr_fake_helper"));
+    const QString folder = cli.dir.filePath("mixed");
+    QDir().mkpath(folder);
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder + "/" + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("fine.png", "echo hello"));
+    QVERIFY(write("dies.png", "crashes 2 late")); // dies on both tries of this run
+    const QString pipe = cli.dir.filePath("pipe.png");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    const Run run = cli.run({"index", "--json", folder, pipe});
+    QCOMPARE(run.exitCode, 3);
+    const QJsonObject summary = json(nonEmptyLines(run.out).value(0)).object();
+    QCOMPARE(summary.value("processed").toInt(), 1);
+    QCOMPARE(summary.value("skipped").toInt(), 0);
+    QCOMPARE(summary.value("failed").toInt(), 1);
+    QVERIFY2(run.err.contains("lorimek-cli: failed: " + folder +
+                              "/dies.png: text recognition failed: the text recognition helper "
+                              "stopped unexpectedly"),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains("lorimek-cli: skipped (not a regular file): " + pipe),
+             qPrintable(run.err));
+    const Reader reader(cli.databasePath());
+    QCOMPARE(reader.scalar("SELECT status FROM screenshots WHERE file_name = 'dies.png'"),
+             QString("failed"));
+    QCOMPARE(reader.scalar("SELECT count(*) FROM screenshots WHERE file_name = 'pipe.png'"),
+             QString("0"));
+
+    // The next run tries the failed file again; the indexed one is skipped.
+    const Run again = cli.run({"index", folder});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(nonEmptyLines(again.out), QStringList{"processed 1, skipped 1, failed 0"});
+    QCOMPARE(reader.scalar("SELECT ocr_text FROM screenshots WHERE file_name = 'dies.png'"),
+             QString("late"));
+}
+
+void TestCli::indexFollowsTheFolder()
+{
+    Cli cli;
+    const QString folder = cli.dir.filePath("shots");
+    for (const char* name : {"a.png", "B.png", "b.png", "old.png", "locked/c.png"}) {
+        QVERIFY(QDir().mkpath(QFileInfo(folder + "/" + name).path()));
+        QVERIFY(screenshot(false, {name}).save(folder + "/" + name));
+    }
+    QVERIFY(QFile::setPermissions(folder + "/locked", QFile::Permissions()));
+    if (::geteuid() == 0) {
+        // Permissions do not stop the superuser: run as an ordinary user, who owns the files.
+        cli.environment(); // creates the home folder first
+        QVERIFY(giveTo(UnprivilegedScope::kNobody, cli.dir.path()));
+        cli.runAs = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    const Run first = cli.run({"--ocr", "none", "index", folder});
+    QCOMPARE(first.exitCode, 0);
+    // Names differing only in case are two files here.
+    QCOMPARE(nonEmptyLines(first.out), QStringList{"processed 4, skipped 0, failed 0"});
+    QVERIFY2(first.err.contains("lorimek-cli: Skipped the folder " + folder +
+                                "/locked: Permission denied"),
+             qPrintable(first.err));
+
+    QVERIFY(QFile::remove(folder + "/old.png"));
+    const Run second = cli.run({"--ocr", "none", "index", folder});
+    QFile::setPermissions(folder + "/locked",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(nonEmptyLines(second.out), QStringList{"processed 0, skipped 3, failed 0"});
+    QVERIFY2(second.err.contains("removed 1 screenshot whose files are gone"),
+             qPrintable(second.err));
+    const Reader reader(cli.databasePath());
+    QCOMPARE(reader.scalar("SELECT count(*) FROM screenshots"), QString("3"));
+    QCOMPARE(reader.scalar("SELECT count(*) FROM screenshots WHERE file_name = 'old.png'"),
+             QString("0"));
 }
 
 void TestCli::killedIndexingResumesCleanly()

@@ -11,11 +11,18 @@
 #include "services/ocr/ocr_service.h"
 #include "services/search/embedding_service.h"
 #include "services/search/vector_index.h"
+#include "services/watcher/folder_scan.h"
 #include "services/watcher/screenshot_watcher.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 constexpr qint64 kFingerprintBytes = 65'536;
@@ -31,7 +38,34 @@ QString withoutLastComponent(const QString& path)
     const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return slash < 0 ? QString() : path.left(slash);
 }
+
+bool isStoreFull(const std::exception& error)
+{
+    const auto* database = dynamic_cast<const DatabaseError*>(&error);
+    return database && (database->code() & 0xff) == SQLITE_FULL;
+}
+
+// Whether nothing at all exists at the path any more (a file that cannot be looked at is kept).
+bool isGone(const QString& path)
+{
+    std::error_code error;
+    const auto status =
+        std::filesystem::symlink_status(QFile::encodeName(path).toStdString(), error);
+    return status.type() == std::filesystem::file_type::not_found;
+}
 } // namespace
+
+// How the processing of one file ended. Built by the helpers below: a coroutine body must not
+// hold braced initializers (GCC 12).
+struct IndexingPipeline::Outcome {
+    bool failed = false;
+    bool storeFull = false;
+    QString reason;
+
+    static Outcome done() { return {}; }
+    static Outcome failure(QString reason) { return {true, false, std::move(reason)}; }
+    static Outcome full(QString reason) { return {true, true, std::move(reason)}; }
+};
 
 IndexingPipeline::IndexingPipeline(ScreenshotRepository& repository, OcrService& ocr,
                                    const EmbeddingService& embeddings, VectorIndex& vectorIndex,
@@ -66,13 +100,23 @@ void IndexingPipeline::_publish(const IndexingStatus& next)
 
 void IndexingPipeline::enqueue(const DiscoveredFile& file)
 {
-    if (m_queuedPaths.contains(file.path())) {
-        return;
+    _enqueue(file);
+}
+
+bool IndexingPipeline::_enqueue(const DiscoveredFile& file)
+{
+    if (m_haltReason || m_queuedPaths.contains(file.path())) {
+        return false;
     }
     m_queuedPaths.insert(file.path());
     m_queue.enqueue(file);
     _publish(m_status.copyWith(int(m_queue.size())));
+    // Only a file that lands within the read-ahead window needs a look now.
+    if (m_running && m_queue.size() < m_ocr.parallelism()) {
+        _readAhead();
+    }
     _pump();
+    return true;
 }
 
 void IndexingPipeline::setPaused(bool paused)
@@ -94,30 +138,35 @@ QCoro::Task<void> IndexingPipeline::_pump()
         co_return;
     }
     m_running = true;
-    try {
-        while (!m_queue.isEmpty()) {
-            const DiscoveredFile file = m_queue.dequeue();
-            m_queuedPaths.remove(file.path());
-            _publish(m_status.copyWith(int(m_queue.size()), std::nullopt, std::nullopt,
-                                       lastComponent(file.path())));
-            bool failed = false;
-            try {
-                co_await _process(file);
-            } catch (const std::exception& error) {
-                failed = true;
-                qCWarning(lcLorimek).noquote()
-                    << "Indexing failed for" << file.path() << ":" << error.what();
-            }
-            if (failed) {
-                _publish(m_status.copyWith(int(m_queue.size()), std::nullopt,
-                                           m_status.failedInSession + 1));
-            } else {
-                _publish(m_status.copyWith(int(m_queue.size()), m_status.processedInSession + 1));
-            }
-            emit fileFinished(file.path(), failed);
+    // Nobody owns this loop: it must not touch the pipeline once that is gone.
+    const QPointer<IndexingPipeline> self(this);
+    while (!m_queue.isEmpty()) {
+        const DiscoveredFile file = m_queue.dequeue();
+        m_queuedPaths.remove(file.path());
+        m_processingPath = file.path();
+        _publish(m_status.copyWith(int(m_queue.size()), std::nullopt, std::nullopt,
+                                   lastComponent(file.path())));
+        _readAhead();
+        const Outcome outcome = co_await _process(file);
+        if (!self) {
+            co_return;
         }
-    } catch (const std::exception& error) {
-        qCWarning(lcLorimek).noquote() << "Indexing stopped:" << error.what();
+        m_processingPath.clear();
+        if (outcome.failed) {
+            qCWarning(lcLorimek).noquote()
+                << "Indexing failed for" << file.path() << ":" << outcome.reason;
+            _publish(
+                m_status.copyWith(int(m_queue.size()), std::nullopt, m_status.failedInSession + 1));
+        } else {
+            _publish(m_status.copyWith(int(m_queue.size()), m_status.processedInSession + 1));
+        }
+        emit fileFinished(file.path(), outcome.failed, outcome.reason);
+        if (!self) {
+            co_return;
+        }
+        if (outcome.storeFull) {
+            _halt(outcome.reason);
+        }
     }
     m_running = false;
     _publish(m_status.copyWith(int(m_queue.size()), std::nullopt, std::nullopt, std::nullopt,
@@ -125,73 +174,208 @@ QCoro::Task<void> IndexingPipeline::_pump()
     emit idle();
 }
 
-QCoro::Task<void> IndexingPipeline::_process(DiscoveredFile file)
+QCoro::Task<IndexingPipeline::Outcome> IndexingPipeline::_process(DiscoveredFile file)
 {
-    const QString& path = file.path();
-    if (!QFileInfo::exists(path)) {
-        co_return;
+    const QPointer<IndexingPipeline> self(this);
+    const QString path = file.path();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        m_ahead.erase(path);
+        co_return Outcome::done(); // vanished
     }
-    const qint64 id = m_repository.upsertDiscovered(
-        lastComponent(path), file.size(), withoutLastComponent(path), path, file.modified());
-    const QString fingerprint = _quickHash(path, file.size());
-    if (const auto stored = m_repository.byId(id);
-        stored && stored->contentHash() == fingerprint && stored->status() == IndexStatus::done) {
-        co_return;
+    // Only regular files are read: opening a pipe would wait forever for a writer.
+    if (!info.isFile()) {
+        m_ahead.erase(path);
+        co_return Outcome::failure(QStringLiteral("not a regular file"));
     }
-    m_repository.markProcessing(id);
+    const QString fileName = lastComponent(path);
+    qint64 id = 0;
+    QString fingerprint;
+    std::optional<Outcome> early;
     try {
-        // Arguments of co_await calls are named values: GCC 12 mishandles temporaries there.
-        const QString fileName = lastComponent(path);
-        const QString text = co_await m_ocr.recognize(path);
-        // Hold the service for the whole call: the graph may replace it meanwhile.
-        const std::shared_ptr<EnrichmentService> enrichment = m_enrichment;
-        const EnrichmentResult enriched = co_await enrichment->enrich(fileName, text, path);
-        const ScreenshotMemory memory =
-            ContentMemoryBuilder::build(enriched.category, fileName, text, enriched.summary,
-                                        enriched.tags, file.modified(), enriched.title);
-        const Embedding embedding = m_embeddings.embed(memory.searchMemory);
-        const std::optional<QSize> size = co_await ImageDimensions::read(path);
+        id = m_repository.upsertDiscovered(fileName, file.size(), withoutLastComponent(path), path,
+                                           file.modified());
+        const Result<QString> hash = _quickHash(path, file.size());
+        if (!hash.ok()) {
+            // Kept failed, not done under a made-up fingerprint: tried again once readable.
+            _markFailed(id, path);
+            early = Outcome::failure(QStringLiteral("cannot read the file: %1").arg(hash.error()));
+        } else if (const auto stored = m_repository.byId(id);
+                   stored && stored->contentHash() == hash.value() &&
+                   stored->status() == IndexStatus::done) {
+            early = Outcome::done();
+        } else {
+            fingerprint = hash.value();
+            m_repository.markProcessing(id);
+        }
+    } catch (const std::exception& error) {
+        early = _storeFailed(id, path, error);
+    }
+    if (early) {
+        m_ahead.erase(path);
+        co_return *early;
+    }
 
-        IndexResult result;
-        result.id = id;
-        result.contentHash = fingerprint;
-        result.ocrText = text;
-        result.title = enriched.title;
-        result.summary = enriched.summary;
-        result.tags = enriched.tags;
-        result.category = enriched.category;
-        result.sourceApp = memory.sourceApp;
-        result.visualHints = memory.visualHints;
-        result.searchMemory = memory.searchMemory;
-        result.description = memory.description;
-        result.embedding = EmbeddingService::encode(embedding);
-        result.width = size ? size->width() : 0;
-        result.height = size ? size->height() : 0;
+    QCoro::Task<Result<QString>> recognition = _takeRecognition(path, fingerprint);
+    const Result<QString> text = co_await recognition;
+    if (!self) {
+        co_return Outcome::done();
+    }
+    // No text because recognition failed is not the same as an image without text.
+    if (!text.ok()) {
+        _markFailed(id, path);
+        co_return Outcome::failure(QStringLiteral("text recognition failed: %1").arg(text.error()));
+    }
+    const QString recognised = text.value();
+    // Hold the service for the whole call: the graph may replace it meanwhile.
+    const std::shared_ptr<EnrichmentService> enrichment = m_enrichment;
+    const EnrichmentResult enriched = co_await enrichment->enrich(fileName, recognised, path);
+    if (!self) {
+        co_return Outcome::done();
+    }
+    const ScreenshotMemory memory =
+        ContentMemoryBuilder::build(enriched.category, fileName, recognised, enriched.summary,
+                                    enriched.tags, file.modified(), enriched.title);
+    const Embedding embedding = m_embeddings.embed(memory.searchMemory);
+    const std::optional<QSize> size = co_await ImageDimensions::read(path);
+    if (!self) {
+        co_return Outcome::done();
+    }
+
+    IndexResult result;
+    result.id = id;
+    result.contentHash = fingerprint;
+    result.ocrText = recognised;
+    result.title = enriched.title;
+    result.summary = enriched.summary;
+    result.tags = enriched.tags;
+    result.category = enriched.category;
+    result.sourceApp = memory.sourceApp;
+    result.visualHints = memory.visualHints;
+    result.searchMemory = memory.searchMemory;
+    result.description = memory.description;
+    result.embedding = EmbeddingService::encode(embedding);
+    result.width = size ? size->width() : 0;
+    result.height = size ? size->height() : 0;
+    std::optional<Outcome> saveFailed;
+    try {
         m_repository.saveIndexResult(result);
         m_vectorIndex.put(id, embedding);
-
         if (const auto saved = m_repository.byId(id)) {
             m_cloud.pushScreenshot(*saved, embedding);
         }
-    } catch (...) {
-        try {
-            m_repository.markFailed(id);
-        } catch (const std::exception& error) {
-            qCWarning(lcLorimek).noquote() << "Could not mark" << path << "failed:" << error.what();
-        }
-        throw;
+    } catch (const std::exception& error) {
+        saveFailed = _storeFailed(id, path, error);
+    }
+    co_return saveFailed.value_or(Outcome::done());
+}
+
+IndexingPipeline::Outcome IndexingPipeline::_storeFailed(qint64 id, const QString& path,
+                                                         const std::exception& error)
+{
+    _markFailed(id, path);
+    if (isStoreFull(error)) {
+        return Outcome::full(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)));
+    }
+    return Outcome::failure(QString::fromUtf8(error.what()));
+}
+
+void IndexingPipeline::_markFailed(qint64 id, const QString& path)
+{
+    if (id <= 0) {
+        return;
+    }
+    try {
+        m_repository.markFailed(id);
+    } catch (const std::exception& error) {
+        qCWarning(lcLorimek).noquote() << "Could not mark" << path << "failed:" << error.what();
     }
 }
 
-QString IndexingPipeline::_quickHash(const QString& path, qint64 size)
+void IndexingPipeline::_halt(const QString& reason)
 {
+    // Every further file would fail the same way: stop, and say why once.
+    qCWarning(lcLorimek).noquote() << "Indexing stopped:" << reason;
+    m_haltReason = reason;
+    m_queue.clear();
+    m_queuedPaths.clear();
+    m_ahead.clear();
+    emit halted(reason);
+}
+
+QCoro::Task<Result<QString>> IndexingPipeline::_recognize(QString path)
+{
+    const QPointer<IndexingPipeline> self(this);
+    const Result<QString> first = co_await m_ocr.recognize(path);
+    if (first.ok() || !self) {
+        co_return first;
+    }
+    // A crashed or stuck helper is replaced by a fresh one for the second try.
+    qCWarning(lcLorimek).noquote()
+        << "Text recognition failed for" << path << ":" << first.error() << "- trying once more";
+    const Result<QString> second = co_await self->m_ocr.recognize(path);
+    co_return second;
+}
+
+void IndexingPipeline::_readAhead()
+{
+    const int depth = m_ocr.parallelism() - 1;
+    int considered = 0;
+    for (const DiscoveredFile& file : std::as_const(m_queue)) {
+        if (considered++ >= depth) {
+            break;
+        }
+        const QString& path = file.path();
+        if (m_ahead.count(path) > 0 || path == m_processingPath) {
+            continue;
+        }
+        // Only files that will be recognised at their turn: not unreadable, not unchanged.
+        Recognition ahead;
+        const Result<QString> fingerprint = _quickHash(path, file.size());
+        if (fingerprint.ok()) {
+            ahead.fingerprint = fingerprint.value();
+            try {
+                const auto stored = m_repository.byPath(path);
+                if (!stored || stored->contentHash() != ahead.fingerprint ||
+                    stored->status() != IndexStatus::done) {
+                    ahead.text = _recognize(path);
+                }
+            } catch (const std::exception&) {
+                // Its turn will meet the same store error.
+            }
+        }
+        m_ahead.emplace(path, std::move(ahead));
+    }
+}
+
+QCoro::Task<Result<QString>> IndexingPipeline::_takeRecognition(const QString& path,
+                                                                const QString& fingerprint)
+{
+    const auto found = m_ahead.find(path);
+    if (found == m_ahead.end()) {
+        return _recognize(path);
+    }
+    Recognition ahead = std::move(found->second);
+    m_ahead.erase(found);
+    // Changed since its recognition started: read it as it is now.
+    if (!ahead.text || ahead.fingerprint != fingerprint) {
+        return _recognize(path);
+    }
+    return std::move(*ahead.text);
+}
+
+Result<QString> IndexingPipeline::_quickHash(const QString& path, qint64 size)
+{
+    if (!QFileInfo(path).isFile()) {
+        return Result<QString>::failure(QStringLiteral("not a regular file"));
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("unreadable-%1").arg(size);
+        return Result<QString>::failure(file.errorString());
     }
     const QByteArray head = file.read(kFingerprintBytes);
     if (head.isNull() && file.error() != QFileDevice::NoError) {
-        return QStringLiteral("unreadable-%1").arg(size);
+        return Result<QString>::failure(file.errorString());
     }
     const QByteArray digest = QCryptographicHash::hash(head, QCryptographicHash::Sha1).toHex();
     return QString::fromLatin1(digest) + QLatin1Char('-') + QString::number(size);
@@ -199,12 +383,16 @@ QString IndexingPipeline::_quickHash(const QString& path, qint64 size)
 
 QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList excludePatterns)
 {
+    const QPointer<IndexingPipeline> self(this);
+    m_haltReason.reset();
     const QStringList patterns = ScreenshotWatcher::prepareExcludePatterns(excludePatterns);
     const QHash<QString, ManifestEntry> manifest = m_repository.pathManifest();
-    const Result<QList<DiscoveredFile>> scanned =
-        co_await ScreenshotWatcher::scan(folders, excludePatterns);
-    if (!scanned.ok()) {
-        co_return Status::failure(scanned.error());
+    const FolderScan scanned = co_await ScreenshotWatcher::scan(folders, excludePatterns);
+    if (!self) {
+        co_return Status::failure(QStringLiteral("The indexing pipeline was closed."));
+    }
+    for (const SkippedFolder& skipped : scanned.skipped) {
+        qCWarning(lcLorimek).noquote() << skipped.message();
     }
 
     QStringList pruned;
@@ -217,8 +405,9 @@ QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList ex
         }
     }
     m_repository.prune(pruned);
+    pruneGone(scanned);
 
-    enqueueChanged(scanned.value(), manifest);
+    enqueueChanged(scanned.files, manifest);
     co_return Done{};
 }
 
@@ -230,22 +419,54 @@ int IndexingPipeline::enqueueChanged(const QList<DiscoveredFile>& files)
 int IndexingPipeline::enqueueChanged(const QList<DiscoveredFile>& files,
                                      const QHash<QString, ManifestEntry>& manifest)
 {
-    QHash<QString, ManifestEntry> lowered;
-    lowered.reserve(manifest.size());
+    // Keyed as the file system compares paths: on Linux A.png and a.png are two files.
+    QHash<QString, ManifestEntry> byIdentity;
+    byIdentity.reserve(manifest.size());
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
-        lowered.insert(it.key().toLower(), it.value());
+        byIdentity.insert(pathIdentity(it.key()), it.value());
     }
     int queued = 0;
     for (const DiscoveredFile& file : files) {
-        const auto known = lowered.constFind(file.path().toLower());
-        if (known != lowered.cend() && known->size == file.size() &&
+        const auto known = byIdentity.constFind(pathIdentity(file.path()));
+        if (known != byIdentity.cend() && known->size == file.size() &&
             known->status == QLatin1String("done")) {
             continue;
         }
-        enqueue(file);
-        ++queued;
+        if (_enqueue(file)) {
+            ++queued;
+        }
     }
     return queued;
+}
+
+int IndexingPipeline::pruneGone(const FolderScan& scan)
+{
+    QSet<QString> listed;
+    listed.reserve(scan.files.size());
+    for (const DiscoveredFile& file : scan.files) {
+        listed.insert(pathIdentity(file.path()));
+    }
+    try {
+        QStringList gone;
+        const QHash<QString, ManifestEntry> manifest = m_repository.pathManifest();
+        for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
+            if (!listed.contains(pathIdentity(it.key())) && scan.covers(it.key()) &&
+                isGone(it.key())) {
+                gone << it.key();
+            }
+        }
+        for (const QString& path : std::as_const(gone)) {
+            if (const auto screenshot = m_repository.byPath(path)) {
+                m_vectorIndex.remove(screenshot->id());
+            }
+        }
+        m_repository.prune(gone);
+        return int(gone.size());
+    } catch (const std::exception& error) {
+        qCWarning(lcLorimek).noquote()
+            << "Could not remove the rows of deleted files:" << error.what();
+        return 0;
+    }
 }
 
 void IndexingPipeline::handleRemoved(const QString& path)

@@ -11,16 +11,23 @@
 
 #include <QCoroTask>
 
+#include <map>
 #include <memory>
+#include <optional>
 
 class CloudSyncService;
+class DatabaseError;
 class EmbeddingService;
 class EnrichmentService;
 class OcrService;
 class ScreenshotRepository;
 class VectorIndex;
+struct FolderScan;
 
-// Turns discovered image files into indexed screenshots, one file at a time in queue order.
+// Turns discovered image files into indexed screenshots, one file at a time in queue order. When
+// the text recognition can read several images side by side, the recognition of the next files
+// runs ahead while the current one is processed; results are still applied strictly in queue
+// order. The recognition service must outlive the pipeline.
 class IndexingPipeline : public QObject {
     Q_OBJECT
 public:
@@ -33,35 +40,66 @@ public:
     void setEnrichmentService(std::shared_ptr<EnrichmentService> service);
     std::shared_ptr<EnrichmentService> enrichmentService() const { return m_enrichment; }
 
-    // Queues the file unless its path is already queued, then runs the pump.
+    // Queues the file unless its path is already queued, then runs the pump. Ignored while the
+    // pipeline is halted (see haltReason()).
     void enqueue(const DiscoveredFile& file);
-    // Reconciles the store with the folders; new or changed files are queued.
+    // Reconciles the store with the folders; new or changed files are queued, and rows whose
+    // files are gone from the folders are removed. Lifts a halt.
     QCoro::Task<Status> rescan(QStringList folders, QStringList excludePatterns);
-    // Queues each file unless the store already holds it (by lower-cased path) with the same size
-    // and status done. Returns how many were queued.
+    // Queues each file unless the store already holds it (by path, as the file system compares
+    // paths) with the same size and status done. Returns how many were queued.
     int enqueueChanged(const QList<DiscoveredFile>& files);
+    // Removes the rows (and vectors) of files that the scan would have listed but did not find:
+    // deleted while nothing watched. Only where the scan looked (FolderScan::covers), and only
+    // when the file is really not there. Returns how many rows went.
+    int pruneGone(const FolderScan& scan);
     // Forgets the screenshot stored under exactly this path.
     void handleRemoved(const QString& path);
     void setPaused(bool paused);
 
     const IndexingStatus& currentStatus() const { return m_status; }
     bool isIdle() const { return !m_running && m_queue.isEmpty(); }
+    // Why the pipeline stopped taking work ("database or disk is full"), until the next rescan;
+    // none while it works normally.
+    const std::optional<QString>& haltReason() const { return m_haltReason; }
     // Closes the status stream; the last status is still kept.
     void dispose();
 
-    // SHA-1 of the first 64 KiB as hex, "-", size; "unreadable-<size>" when the file can't be read.
-    static QString _quickHash(const QString& path, qint64 size);
+    // SHA-1 of the first 64 KiB as hex, "-", size; the reason when the file cannot be read.
+    static Result<QString> _quickHash(const QString& path, qint64 size);
 
 signals:
     void status(const IndexingStatus& status);
-    // One file's processing ended (for progress output): its path and whether it failed.
-    void fileFinished(const QString& path, bool failed);
+    // One file's processing ended: its path, whether it failed, and why.
+    void fileFinished(const QString& path, bool failed, const QString& reason);
+    // The store ran out of space: the queue was dropped and new work is refused until a rescan.
+    void halted(const QString& reason);
     // The queue ran empty and the pump stopped.
     void idle();
 
 private:
+    struct Outcome;
+    // Recognition of a queued file, started ahead of its turn for the content it had then; none
+    // when the file looked unchanged or unreadable (it is not looked at again before its turn).
+    struct Recognition {
+        QString fingerprint;
+        std::optional<QCoro::Task<Result<QString>>> text;
+    };
+
+    // Whether the file joined the queue.
+    bool _enqueue(const DiscoveredFile& file);
     QCoro::Task<void> _pump();
-    QCoro::Task<void> _process(DiscoveredFile file);
+    QCoro::Task<Outcome> _process(DiscoveredFile file);
+    // Recognition of one file, tried once more when it fails.
+    QCoro::Task<Result<QString>> _recognize(QString path);
+    // Starts the recognition of the next queued files that will need it, as far ahead as the
+    // recognition service reads side by side.
+    void _readAhead();
+    // The recognition started ahead for this content of `path`, or a new one.
+    QCoro::Task<Result<QString>> _takeRecognition(const QString& path, const QString& fingerprint);
+    Outcome _storeFailed(qint64 id, const QString& path, const std::exception& error);
+    void _markFailed(qint64 id, const QString& path);
+    void _halt(const QString& reason);
     // The manifest as read before a rescan's scan (its prune must not change what is skipped).
     int enqueueChanged(const QList<DiscoveredFile>& files,
                        const QHash<QString, ManifestEntry>& manifest);
@@ -76,8 +114,12 @@ private:
 
     QQueue<DiscoveredFile> m_queue;
     QSet<QString> m_queuedPaths;
+    // Recognitions under way for queued files, by path.
+    std::map<QString, Recognition> m_ahead;
+    QString m_processingPath;
     bool m_running = false;
     bool m_paused = false;
     bool m_disposed = false;
+    std::optional<QString> m_haltReason;
     IndexingStatus m_status;
 };

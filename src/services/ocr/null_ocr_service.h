@@ -5,5 +5,5 @@
 // Recognition switched off: every image has no text.
 class NullOcrService final : public OcrService {
 public:
-    QCoro::Task<QString> recognize(QString imagePath) override { co_return QString(); }
+    QCoro::Task<Result<QString>> recognize(QString imagePath) override { co_return QString(); }
 };

@@ -1,5 +1,7 @@
 #include "services/ocr/windows_ocr_service.h"
 
+#include "services/ocr/recognition_time_limit.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,6 +10,9 @@
 #include <QCoroProcess>
 
 namespace {
+
+// Starting takes milliseconds; a missing program fails at once.
+constexpr std::chrono::milliseconds kStartLimit{10'000};
 
 // Written byte for byte as UTF-8 without a byte-order mark, each line ending with a line feed.
 constexpr char kScript[] = R"ps(param([Parameter(Mandatory=$true)][string]$ImagePath)
@@ -76,35 +81,49 @@ QString WindowsOcrService::_ensureScript()
     return m_scriptPath;
 }
 
-QCoro::Task<QString> WindowsOcrService::recognize(QString imagePath)
+QCoro::Task<Result<QString>> WindowsOcrService::recognize(QString imagePath)
 {
-    try {
-        if (imagePath.isEmpty() || !QFileInfo::exists(imagePath))
-            co_return QString();
-        const QString script = _ensureScript();
-        if (script.isEmpty())
-            co_return QString();
-
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        // Each value is its own argument: no shell, no quoting, no splitting of the paths.
-        const QStringList arguments{
-            "-STA",  "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-            "-File", script,       "-ImagePath",      imagePath};
-        process.start(m_program, arguments, QIODevice::ReadOnly);
-        // Starting takes milliseconds; this also returns at once when the program is missing.
-        if (!process.waitForStarted(int(std::min<qint64>(m_timeout.count(), 10'000))))
-            co_return QString();
-        if (!co_await qCoro(process).waitForFinished(m_timeout)) {
-            // Stop waiting, and do not leave it running.
-            process.kill();
-            process.waitForFinished(1000);
-            co_return QString();
-        }
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            co_return QString();
-        co_return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    } catch (...) {
+    using Outcome = Result<QString>;
+    const QFileInfo image(imagePath);
+    if (imagePath.isEmpty() || !image.exists()) {
         co_return QString();
     }
+    if (!image.isFile()) {
+        co_return Outcome::failure(QStringLiteral("not a regular file"));
+    }
+    const QString script = _ensureScript();
+    if (script.isEmpty()) {
+        co_return Outcome::failure(QStringLiteral("the recognition script could not be written"));
+    }
+    const std::chrono::milliseconds limit = RecognitionTimeLimit::forImage(m_timeout, imagePath);
+
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    // Each value is its own argument: no shell, no quoting, no splitting of the paths.
+    const QStringList arguments{
+        "-STA",  "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+        "-File", script,       "-ImagePath",      imagePath};
+    const QString program = m_program;
+    const bool started = co_await qCoro(process).start(program, arguments, QIODevice::ReadOnly,
+                                                       std::min(limit, kStartLimit));
+    if (!started) {
+        co_return Outcome::failure(
+            QStringLiteral("%1 could not be started: %2").arg(m_program, process.errorString()));
+    }
+    if (!co_await qCoro(process).waitForFinished(limit)) {
+        // Stop waiting, and do not leave it running.
+        process.kill();
+        co_await qCoro(process).waitForFinished(kStartLimit);
+        co_return Outcome::failure(QStringLiteral("text recognition took longer than %1 s")
+                                       .arg(double(limit.count()) / 1000.0, 0, 'g', 4));
+    }
+    if (process.exitStatus() != QProcess::NormalExit) {
+        co_return Outcome::failure(QStringLiteral("%1 stopped unexpectedly").arg(m_program));
+    }
+    // The script's own failures (no recognition language, an image it cannot decode) would
+    // fail the same way every time: the image has no text.
+    if (process.exitCode() != 0) {
+        co_return QString();
+    }
+    co_return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }

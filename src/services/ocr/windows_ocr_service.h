@@ -7,7 +7,8 @@
 #include <chrono>
 
 // Recognition with the OCR engine that Windows provides, through a PowerShell script written into
-// the application-support folder on first use and run once per image.
+// the application-support folder on first use and run once per image. The time limit grows with
+// the image's pixel count (RecognitionTimeLimit).
 class WindowsOcrService final : public OcrService {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
@@ -16,7 +17,7 @@ public:
     explicit WindowsOcrService(QString supportDirectory, QString program = "powershell.exe",
                                std::chrono::milliseconds timeout = kDefaultTimeout);
 
-    QCoro::Task<QString> recognize(QString imagePath) override;
+    QCoro::Task<Result<QString>> recognize(QString imagePath) override;
 
     static const char* scriptFileName() { return "lorimek_ocr.ps1"; }
     // The script text, UTF-8, each line ending with a line feed.

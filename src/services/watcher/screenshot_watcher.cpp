@@ -3,16 +3,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
-
-// Let the event loop breathe while a large tree is listed.
-constexpr int kEntriesBetweenYields = 512;
 
 QString fromNativePath(const std::filesystem::path& path)
 {
@@ -24,10 +25,9 @@ std::filesystem::path toNativePath(const QString& path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-QString listingError(const QString& folder, const std::error_code& error)
+QString reasonText(const std::error_code& error)
 {
-    return QStringLiteral("Cannot list the folder %1: %2")
-        .arg(folder, QString::fromLocal8Bit(error.message()));
+    return QString::fromLocal8Bit(error.message());
 }
 
 } // namespace
@@ -69,52 +69,96 @@ bool ScreenshotWatcher::isExcluded(const QString& path, const QStringList& prepa
     return false;
 }
 
-QCoro::Task<Result<QList<DiscoveredFile>>> ScreenshotWatcher::scan(QStringList folders,
-                                                                   QStringList excludePatterns)
+QCoro::Task<FolderScan> ScreenshotWatcher::scan(QStringList folders, QStringList excludePatterns,
+                                                PathCase rule)
+{
+    // The listing touches nothing but the file system; everything else stays on this thread.
+    const auto promise = std::make_shared<QPromise<FolderScan>>();
+    QFuture<FolderScan> listing = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, folders, excludePatterns, rule] {
+        promise->addResult(listImages(folders, excludePatterns, rule));
+        promise->finish();
+    });
+    co_await listing;
+    co_return listing.result();
+}
+
+FolderScan ScreenshotWatcher::listImages(const QStringList& folders,
+                                         const QStringList& excludePatterns, PathCase rule)
 {
     namespace fs = std::filesystem;
-    using ScanResult = Result<QList<DiscoveredFile>>;
-
     const QStringList exclusions = prepareExcludePatterns(excludePatterns);
-    QList<DiscoveredFile> found;
+    FolderScan scan;
     QSet<QString> seen;
-    int sinceYield = 0;
+    // Depth first, each folder's entries in the order the listing yields them, as a recursive
+    // listing would; but a folder that cannot be opened is set aside instead of ending it all.
+    std::vector<fs::directory_iterator> open;
+    const auto descend = [&](const fs::path& folder) {
+        std::error_code error;
+        fs::directory_iterator entries(folder, fs::directory_options::none, error);
+        if (error) {
+            scan.skipped.append({fromNativePath(folder), reasonText(error)});
+            return false;
+        }
+        open.push_back(std::move(entries));
+        return true;
+    };
 
     for (const QString& folder : folders) {
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        if (folder.isEmpty())
             continue;
         std::error_code error;
-        fs::recursive_directory_iterator it(toNativePath(folder), fs::directory_options::none,
-                                            error);
-        if (error)
-            co_return ScanResult::failure(listingError(folder, error));
-        for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
-            if (error)
-                co_return ScanResult::failure(listingError(folder, error));
-            if (++sinceYield >= kEntriesBetweenYields) {
-                sinceYield = 0;
-                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        const fs::path root = toNativePath(folder);
+        const fs::file_status status = fs::status(root, error);
+        if (status.type() == fs::file_type::not_found || (!error && !fs::is_directory(status)))
+            continue; // not there (yet): skipped silently
+        if (error) {
+            scan.skipped.append({folder, reasonText(error)});
+            continue;
+        }
+        if (!descend(root))
+            continue;
+        scan.listedRoots.append(folder);
+        while (!open.empty()) {
+            fs::directory_iterator& entries = open.back();
+            if (entries == fs::directory_iterator()) {
+                open.pop_back();
+                continue;
+            }
+            const fs::directory_entry entry = *entries;
+            entries.increment(error);
+            if (error) {
+                scan.skipped.append(
+                    {fromNativePath(entry.path().parent_path()), reasonText(error)});
+                open.pop_back();
             }
             std::error_code statusError;
-            const fs::file_status status = it->symlink_status(statusError);
-            if (statusError || !fs::is_regular_file(status))
+            const fs::file_status type = entry.symlink_status(statusError);
+            if (statusError)
                 continue;
-            const QString path = fromNativePath(it->path());
-            if (!DiscoveredFile::isImagePath(path))
+            const QString path = fromNativePath(entry.path());
+            if (fs::is_directory(type)) {
+                // Everything below an excluded folder is excluded too: no need to look inside.
+                if (!isExcluded(path + u'/', exclusions))
+                    descend(entry.path());
                 continue;
-            const QString lowered = path.toLower();
-            if (isExcluded(lowered, exclusions) || seen.contains(lowered))
+            }
+            // Only regular files: links are not followed, and a pipe or device is never read.
+            if (!fs::is_regular_file(type) || !DiscoveredFile::isImagePath(path) ||
+                isExcluded(path, exclusions))
                 continue;
-            seen.insert(lowered);
+            const QString key = pathIdentity(path, rule);
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
             const QFileInfo info(path);
             if (!info.exists())
                 continue;
-            found.append(DiscoveredFile(path, info.size(), info.lastModified()));
+            scan.files.append(DiscoveredFile(path, info.size(), info.lastModified()));
         }
-        if (error)
-            co_return ScanResult::failure(listingError(folder, error));
     }
-    co_return found;
+    return scan;
 }
 
 void ScreenshotWatcher::start(const QStringList& folders, const QStringList& excludePatterns)
@@ -197,7 +241,7 @@ ScreenshotWatcher::_waitForStableFile(QString path, std::chrono::milliseconds in
             co_return std::nullopt;
         // Any other failure to read the file leaves the previous size as it was.
         const QFileInfo info(path);
-        if (error || !info.exists())
+        if (error || !info.exists() || !info.isFile())
             continue;
         const qint64 size = info.size();
         const QDateTime modified = info.lastModified();

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/utils/result.h"
 #include "data/models/discovered_file.h"
+#include "services/watcher/folder_scan.h"
+#include "services/watcher/path_identity.h"
 #include "services/watcher/watch_backend.h"
 
 #include <QList>
@@ -38,10 +39,15 @@ public:
     void dispose();
     bool isDisposed() const { return m_disposed; }
 
-    // Every image file under the folders (recursive, symbolic links not followed, each path once
-    // by its lower-cased form); an error when a folder listing fails.
-    static QCoro::Task<Result<QList<DiscoveredFile>>> scan(QStringList folders,
-                                                           QStringList excludePatterns);
+    // Every image file under the folders (recursive, symbolic links not followed, each file once
+    // as `rule` compares paths). A folder or sub-folder that cannot be listed is skipped and named
+    // in the result; the rest is still listed. The listing runs on a worker thread, so a large
+    // tree never holds up the event loop; the coroutine resumes on the caller's thread.
+    static QCoro::Task<FolderScan> scan(QStringList folders, QStringList excludePatterns,
+                                        PathCase rule = platformPathCase());
+    // The same listing, synchronously on the calling thread.
+    static FolderScan listImages(const QStringList& folders, const QStringList& excludePatterns,
+                                 PathCase rule = platformPathCase());
 
     // Lower-cased, trimmed, empty ones dropped.
     static QStringList prepareExcludePatterns(const QStringList& patterns);

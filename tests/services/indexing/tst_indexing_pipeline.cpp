@@ -2,10 +2,16 @@
 
 #include "data/db/app_database.h"
 #include "data/repositories/screenshot_repository.h"
+#include "platform/credential_store.h"
+#include "providers/service_graph.h"
 #include "services/cloud/cloud_sync_service.h"
 #include "services/ocr/ocr_service.h"
+#include "services/ocr/tesseract_ocr_service.h"
+#include "services/search/embedding_service.h"
 #include "services/search/local_hashing_embedding_service.h"
 #include "services/search/vector_index.h"
+#include "services/watcher/folder_scan.h"
+#include "support/unprivileged_scope.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -13,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,24 +28,37 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
 namespace {
 
-// Recognition whose output the test decides; it can be held until the test releases it.
+// Recognition whose output the test decides; requests can be held until the test releases them,
+// and chosen paths fail.
 class FakeOcr : public QObject, public OcrService {
     Q_OBJECT
 public:
     QString text = QStringLiteral("invoice total 42");
+    QHash<QString, QString> textFor;
     QStringList seen;
     bool hold = false;
+    QSet<QString> heldPaths;
+    QSet<QString> failing;
+    int lanes = 1;
 
-    QCoro::Task<QString> recognize(QString imagePath) override
+    QCoro::Task<Result<QString>> recognize(QString imagePath) override
     {
         seen << imagePath;
-        if (hold) {
+        if (hold || heldPaths.contains(imagePath)) {
             co_await qCoro(this, &FakeOcr::released);
         }
-        co_return text;
+        if (failing.contains(imagePath)) {
+            co_return Result<QString>::failure(QStringLiteral("the engine crashed"));
+        }
+        co_return textFor.value(imagePath, text);
     }
+    int parallelism() const override { return lanes; }
 
 signals:
     void released();
@@ -80,25 +101,39 @@ QByteArray patternBytes(int size)
     return bytes;
 }
 
-// One library with a pipeline over it; every status the pipeline publishes is recorded.
+// One library with a pipeline over it; every status the pipeline publishes is recorded, and the
+// end of every file.
 struct Library {
     QTemporaryDir dir;
     std::unique_ptr<AppDatabase> db = AppDatabase::open(dir.filePath("db"));
     ScreenshotRepository repository{*db};
     FakeOcr ocr;
+    std::unique_ptr<OcrService> engine; // the pipeline's recognition when set, else `ocr`
     LocalHashingEmbeddingService embeddings;
     VectorIndex vectors;
     CloudSyncService cloud{nullptr};
-    IndexingPipeline pipeline{repository, ocr, embeddings, vectors, cloud};
+    IndexingPipeline pipeline;
     QList<IndexingStatus> statuses;
+    QStringList finished; // file names, in the order their processing ended
+    QStringList failures; // file name and reason
 
-    Library()
+    explicit Library(std::unique_ptr<OcrService> recognition = nullptr)
+        : engine(std::move(recognition))
+        , pipeline(repository, engine ? *engine : ocr, embeddings, vectors, cloud)
     {
         QObject::connect(&pipeline, &IndexingPipeline::status, &pipeline,
                          [this](const IndexingStatus& s) { statuses << s; });
+        QObject::connect(&pipeline, &IndexingPipeline::fileFinished, &pipeline,
+                         [this](const QString& path, bool failed, const QString& reason) {
+                             finished << QFileInfo(path).fileName();
+                             if (failed) {
+                                 failures << QFileInfo(path).fileName() + ": " + reason;
+                             }
+                         });
     }
 
     QString file(const QString& relative) const { return dir.filePath("shots/" + relative); }
+    QString root() const { return dir.filePath("shots"); }
 
     // Store writes of rows whose file name starts with "bad" fail from now on.
     void refuseSavingBadFiles() const
@@ -114,6 +149,12 @@ struct Library {
         QCoro::waitFor(runRescan(&pipeline, folders, patterns, &out));
         return out;
     }
+
+    IndexStatus rowStatus(const QString& relative) const
+    {
+        const auto row = repository.byPath(file(relative));
+        return row ? row->status() : IndexStatus::pending;
+    }
 };
 
 IndexingStatus status(int queued, int processed, int failed, std::optional<QString> current)
@@ -124,6 +165,32 @@ IndexingStatus status(int queued, int processed, int failed, std::optional<QStri
     s.failedInSession = failed;
     s.currentFile = std::move(current);
     return s;
+}
+
+// The statuses of files queued at once and processed one after the other.
+QList<IndexingStatus> sequentialStatuses(const QStringList& names, const QSet<QString>& failing)
+{
+    QList<IndexingStatus> expected{status(1, 0, 0, std::nullopt)};
+    int processed = 0;
+    int failed = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        const int waiting = int(names.size()) - i - 1;
+        expected << status(i == 0 ? 0 : waiting, processed, failed, names[i]);
+        if (i == 0) {
+            for (int queued = 1; queued < names.size(); ++queued) {
+                expected << status(queued, 0, 0, names[0]);
+            }
+        }
+        (failing.contains(names[i]) ? failed : processed) += 1;
+        expected << status(waiting, processed, failed, names[i]);
+    }
+    expected << status(0, processed, failed, std::nullopt);
+    return expected;
+}
+
+QString helperBinary()
+{
+    return qEnvironmentVariable("LORIMEK_BIN_DIR") + "/ocr_fake_helper";
 }
 
 } // namespace
@@ -160,6 +227,16 @@ private slots:
     void dimensionsFromHeader();
     void removedPathForgetsRowAndVector();
     void quickHashOfUnreadableFile();
+    void readAheadAppliesResultsInQueueOrder_data();
+    void readAheadAppliesResultsInQueueOrder();
+    void recognitionFailuresAreRetriedNotStoredAsNoText();
+    void unreadableFileStaysRetryable();
+    void onlyRegularFilesAreRead();
+    void pathsDifferingInCaseAreTwoFiles();
+    void rescanForgetsFilesDeletedMeanwhile();
+    void fullDiskStopsTheRunOnce();
+    void pipelineGoneMidRecognition();
+    void graphGoneMidRecognition();
 };
 
 void TestIndexingPipeline::statusSequenceForOneFile_data()
@@ -419,13 +496,297 @@ void TestIndexingPipeline::removedPathForgetsRowAndVector()
 
 void TestIndexingPipeline::quickHashOfUnreadableFile()
 {
-    QCOMPARE(IndexingPipeline::_quickHash("/no/such/file.png", 77), QString("unreadable-77"));
+    QVERIFY(!IndexingPipeline::_quickHash("/no/such/file.png", 77).ok());
     QTemporaryDir dir;
     const QString path = dir.filePath("abc.png");
     writeBytes(path, "abc");
     // SHA-1("abc") is a well-known digest.
-    QCOMPARE(IndexingPipeline::_quickHash(path, 3),
+    QCOMPARE(IndexingPipeline::_quickHash(path, 3).value(),
              QString("a9993e364706816aba3e25717850c26c9cd0d89d-3"));
+}
+
+void TestIndexingPipeline::readAheadAppliesResultsInQueueOrder_data()
+{
+    QTest::addColumn<int>("lanes");
+    QTest::newRow("one recognition at a time") << 1;
+    QTest::newRow("two side by side") << 2;
+    QTest::newRow("four side by side") << 4;
+}
+
+void TestIndexingPipeline::readAheadAppliesResultsInQueueOrder()
+{
+    QFETCH(int, lanes);
+    Library library;
+    library.ocr.lanes = lanes;
+    qint64 tick = 0;
+    library.repository.setClock([&tick] { return QDateTime::fromMSecsSinceEpoch(++tick * 1000); });
+    const QStringList names{"a.png", "b.png", "c.png"};
+    for (int i = 0; i < names.size(); ++i) {
+        writePng(library.file(names[i]), 10 + i, 10);
+        library.ocr.textFor[library.file(names[i])] = names[i].left(1) + " words";
+    }
+    // The first file's recognition ends last.
+    library.ocr.heldPaths = {library.file("a.png")};
+    for (const QString& name : names) {
+        library.pipeline.enqueue(discovered(library.file(name)));
+    }
+    QTRY_COMPARE(library.ocr.seen.size(), std::min(lanes, 3));
+    QTest::qWait(50);
+    // Later files are recognised already, but nothing of them reached the store.
+    QVERIFY(!library.repository.byPath(library.file("b.png")));
+    QVERIFY(!library.repository.byPath(library.file("c.png")));
+    QCOMPARE(library.pipeline.currentStatus().currentFile, std::optional<QString>("a.png"));
+
+    emit library.ocr.released();
+    QTRY_VERIFY(library.pipeline.isIdle());
+    QCOMPARE(library.statuses, sequentialStatuses(names, {}));
+    QCOMPARE(library.finished, names);
+    QCOMPARE(library.ocr.seen.size(), 3); // each file read once
+    qint64 previous = 0;
+    for (const QString& name : names) {
+        const auto row = library.repository.byPath(library.file(name));
+        QVERIFY(row);
+        QCOMPARE(row->status(), IndexStatus::done);
+        QCOMPARE(row->ocrText(), name.left(1) + " words");
+        SqlStatement query = library.db->prepare("SELECT indexed_at FROM screenshots WHERE id = ?");
+        query.bind(1, row->id());
+        QVERIFY(query.next());
+        const qint64 indexed = query.int64("indexed_at");
+        QVERIFY2(indexed > previous, qPrintable(name)); // saved in queue order
+        previous = indexed;
+    }
+}
+
+void TestIndexingPipeline::recognitionFailuresAreRetriedNotStoredAsNoText()
+{
+    // Two helpers reading ahead, and a stand-in helper that dies on chosen files.
+    Library library(std::make_unique<TesseractOcrService>(helperBinary(), 600ms, 2));
+    const QStringList names{"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"};
+    writeBytes(library.file("a.png"), "slow 300 alpha");
+    writeBytes(library.file("b.png"), "crashes 1 beta"); // dies once, read on the retry
+    writeBytes(library.file("c.png"), "echo gamma");
+    writeBytes(library.file("d.png"), "crashes 2 delta"); // dies on both tries
+    writeBytes(library.file("e.png"), "echo");            // really no text
+    writeBytes(library.file("f.png"), "hang");            // passes the time limit twice
+    for (const QString& name : names) {
+        library.pipeline.enqueue(discovered(library.file(name)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(library.pipeline.isIdle(), 20'000);
+
+    QCOMPARE(library.finished, names);
+    QCOMPARE(library.statuses, sequentialStatuses(names, {"d.png", "f.png"}));
+    QCOMPARE(library.failures,
+             (QStringList{"d.png: text recognition failed: the text recognition helper stopped "
+                          "unexpectedly",
+                          "f.png: text recognition failed: text recognition took longer than "
+                          "0.6 s"}));
+    const auto text = [&](const QString& name) {
+        return library.repository.byPath(library.file(name))->ocrText();
+    };
+    QCOMPARE(text("a.png"), QString("alpha"));
+    QCOMPARE(text("b.png"), QString("beta"));
+    QCOMPARE(text("c.png"), QString("gamma"));
+    QCOMPARE(library.rowStatus("e.png"), IndexStatus::done);
+    QCOMPARE(text("e.png"), QString());
+    QCOMPARE(library.rowStatus("d.png"), IndexStatus::failed);
+    QCOMPARE(library.rowStatus("f.png"), IndexStatus::failed);
+    QVERIFY(!library.vectors.contains(library.repository.byPath(library.file("d.png"))->id()));
+
+    // The next rescan tries the failed files again (d reads now; f still hangs).
+    library.finished.clear();
+    QVERIFY(library.rescan({library.root()}, {})->ok());
+    QTRY_VERIFY_WITH_TIMEOUT(library.pipeline.isIdle(), 20'000);
+    QCOMPARE(library.finished, (QStringList{"d.png", "f.png"}));
+    QCOMPARE(library.rowStatus("d.png"), IndexStatus::done);
+    QCOMPARE(text("d.png"), QString("delta"));
+    QCOMPARE(library.pipeline.currentStatus(), status(0, 5, 3, std::nullopt));
+}
+
+void TestIndexingPipeline::unreadableFileStaysRetryable()
+{
+    UnprivilegedScope unprivileged;
+    QVERIFY(unprivileged.permissionsApply());
+    Library library;
+    writePng(library.file("locked.png"), 20, 10);
+    QVERIFY(QFile::setPermissions(library.file("locked.png"), QFile::WriteOwner));
+    QVERIFY(library.rescan({library.root()}, {})->ok());
+    QTRY_VERIFY(library.pipeline.isIdle());
+    QCOMPARE(library.rowStatus("locked.png"), IndexStatus::failed);
+    QCOMPARE(library.failures, QStringList{"locked.png: cannot read the file: Permission denied"});
+    QVERIFY(library.ocr.seen.isEmpty());
+
+    QVERIFY(
+        QFile::setPermissions(library.file("locked.png"), QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(library.rescan({library.root()}, {})->ok());
+    QTRY_VERIFY(library.pipeline.isIdle());
+    const auto row = library.repository.byPath(library.file("locked.png"));
+    QCOMPARE(row->status(), IndexStatus::done);
+    const qint64 size = QFileInfo(row->path()).size();
+    QCOMPARE(row->contentHash(), IndexingPipeline::_quickHash(row->path(), size).value());
+}
+
+void TestIndexingPipeline::onlyRegularFilesAreRead()
+{
+    Library library;
+    const QString pipe = library.file("pipe.png");
+    QDir().mkpath(library.root());
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir().mkpath(library.file("folder.png"));
+    library.pipeline.enqueue(DiscoveredFile(pipe, 0, QDateTime::currentDateTime()));
+    library.pipeline.enqueue(
+        DiscoveredFile(library.file("folder.png"), 0, QDateTime::currentDateTime()));
+    QTRY_VERIFY(library.pipeline.isIdle());
+    QCOMPARE(library.failures,
+             (QStringList{"pipe.png: not a regular file", "folder.png: not a regular file"}));
+    QCOMPARE(library.repository.count(), 0); // no row left pending
+    QVERIFY(library.ocr.seen.isEmpty());
+}
+
+void TestIndexingPipeline::pathsDifferingInCaseAreTwoFiles()
+{
+    Library library;
+    writeBytes(library.file("a-case.bmp"), patternBytes(100));
+    writeBytes(library.file("A-case.bmp"), patternBytes(200));
+    QVERIFY(library.rescan({library.root()}, {})->ok());
+    QTRY_VERIFY(library.pipeline.isIdle());
+    QCOMPARE(library.repository.count(), 2);
+    library.statuses.clear();
+    QVERIFY(library.rescan({library.root()}, {})->ok());
+    QTRY_VERIFY(library.pipeline.isIdle());
+    QCOMPARE(library.statuses.size(), 0); // both indexed, nothing queued again
+}
+
+void TestIndexingPipeline::rescanForgetsFilesDeletedMeanwhile()
+{
+    UnprivilegedScope unprivileged;
+    QVERIFY(unprivileged.permissionsApply());
+    Library library;
+    for (const char* name : {"keep.png", "gone.png", "sub/gone-too.png", "locked/hidden.png"}) {
+        writePng(library.file(name), 8, 8);
+    }
+    const QString elsewhere = library.dir.filePath("elsewhere");
+    writePng(elsewhere + "/other.png", 8, 8);
+    QVERIFY(library.rescan({library.root(), elsewhere}, {})->ok());
+    QTRY_VERIFY(library.pipeline.isIdle());
+    QCOMPARE(library.repository.count(), 5);
+    const qint64 goneId = library.repository.byPath(library.file("gone.png"))->id();
+
+    QVERIFY(QFile::remove(library.file("gone.png")));
+    QVERIFY(QFile::remove(library.file("sub/gone-too.png")));
+    // What the scan cannot see is not taken for deleted: an unreadable folder, a folder that is
+    // not there (an unplugged drive).
+    QVERIFY(QFile::setPermissions(library.file("locked"), QFile::Permissions()));
+    QVERIFY(QDir(elsewhere).rename(elsewhere, elsewhere + "-unplugged"));
+    QVERIFY(library.rescan({library.root(), elsewhere}, {})->ok());
+    QFile::setPermissions(library.file("locked"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTRY_VERIFY(library.pipeline.isIdle());
+
+    QVERIFY(!library.repository.byPath(library.file("gone.png")));
+    QVERIFY(!library.repository.byPath(library.file("sub/gone-too.png")));
+    QVERIFY(!library.vectors.contains(goneId));
+    QVERIFY(library.repository.byPath(library.file("keep.png")));
+    QVERIFY(library.repository.byPath(library.file("locked/hidden.png")));
+    QVERIFY(library.repository.byPath(elsewhere + "/other.png"));
+    QCOMPARE(library.repository.count(), 3);
+}
+
+void TestIndexingPipeline::fullDiskStopsTheRunOnce()
+{
+    Library library;
+    library.ocr.text = QString(40'000, QLatin1Char('w')); // every save needs new pages
+    writePng(library.file("first.png"), 8, 8);
+    library.pipeline.enqueue(discovered(library.file("first.png")));
+    QTRY_VERIFY(library.pipeline.isIdle());
+    const QString firstHash = library.repository.byPath(library.file("first.png"))->contentHash();
+
+    // From now on the store cannot grow: it reports a full disk.
+    SqlStatement pages = library.db->prepare("PRAGMA page_count");
+    QVERIFY(pages.next());
+    library.db->execute(QString("PRAGMA max_page_count = %1").arg(pages.int64("page_count")));
+    QSignalSpy halted(&library.pipeline, &IndexingPipeline::halted);
+    const QStringList names{"a.png", "b.png", "c.png", "d.png"};
+    for (int i = 0; i < names.size(); ++i) {
+        writePng(library.file(names[i]), 9 + i, 8);
+        library.pipeline.enqueue(discovered(library.file(names[i])));
+    }
+    QTRY_VERIFY(library.pipeline.isIdle());
+
+    QCOMPARE(halted.count(), 1);
+    QCOMPARE(halted.first().first().toString(), QString("database or disk is full"));
+    QCOMPARE(library.pipeline.haltReason(), std::optional<QString>("database or disk is full"));
+    // The rest was not tried one by one.
+    QCOMPARE(library.finished, (QStringList{"first.png", "a.png"}));
+    QCOMPARE(library.pipeline.currentStatus(), status(0, 1, 1, std::nullopt));
+    // New work is refused until the next rescan; what was stored is intact.
+    library.pipeline.enqueue(discovered(library.file("b.png")));
+    QVERIFY(library.pipeline.isIdle());
+    const auto first = library.repository.byPath(library.file("first.png"));
+    QCOMPARE(first->status(), IndexStatus::done);
+    QCOMPARE(first->contentHash(), firstHash);
+    QVERIFY(library.vectors.contains(first->id()));
+
+    library.db->execute("PRAGMA max_page_count = 1073741823");
+    QVERIFY(library.rescan({library.root()}, {})->ok());
+    QTRY_VERIFY(library.pipeline.isIdle());
+    QVERIFY(!library.pipeline.haltReason());
+    for (const QString& name : names) {
+        QCOMPARE(library.rowStatus(name), IndexStatus::done);
+    }
+}
+
+void TestIndexingPipeline::pipelineGoneMidRecognition()
+{
+    QTemporaryDir dir;
+    auto db = AppDatabase::open(dir.filePath("db"));
+    ScreenshotRepository repository(*db);
+    FakeOcr ocr;
+    ocr.hold = true;
+    ocr.lanes = 2;
+    LocalHashingEmbeddingService embeddings;
+    VectorIndex vectors;
+    CloudSyncService cloud(nullptr);
+    auto pipeline = std::make_unique<IndexingPipeline>(repository, ocr, embeddings, vectors, cloud);
+    for (const char* name : {"a.png", "b.png"}) {
+        writePng(dir.filePath(name), 8, 8);
+        pipeline->enqueue(discovered(dir.filePath(name)));
+    }
+    QTRY_COMPARE(ocr.seen.size(), 2); // the current file and the one read ahead
+
+    pipeline.reset();
+    emit ocr.released(); // both recognitions end after their pipeline
+    QTest::qWait(50);
+    QCOMPARE(repository.byPath(dir.filePath("a.png"))->status(), IndexStatus::processing);
+    QVERIFY(!repository.byPath(dir.filePath("b.png")));
+}
+
+void TestIndexingPipeline::graphGoneMidRecognition()
+{
+    QTemporaryDir dir;
+    qputenv("LORIMEK_OCR_HELPER", QFile::encodeName(helperBinary()));
+    auto db = AppDatabase::open(dir.filePath("db"));
+    QSettings preferences(dir.filePath("preferences.ini"), QSettings::IniFormat);
+    InMemoryCredentialStore credentials;
+    ServiceGraph::Roots roots;
+    roots.database = db.get();
+    roots.preferences = &preferences;
+    roots.supportDirectory = dir.path();
+    roots.credentials = &credentials;
+    auto graph = std::make_unique<ServiceGraph>(roots);
+    IndexingPipeline& pipeline = graph->indexingPipelineProvider();
+    QSignalSpy finished(&pipeline, &IndexingPipeline::fileFinished);
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        writeBytes(dir.filePath(name), "slow 300 text");
+        pipeline.enqueue(discovered(dir.filePath(name)));
+    }
+    QTest::qWait(100); // the helpers are reading
+
+    graph.reset();
+    qunsetenv("LORIMEK_OCR_HELPER");
+    QTest::qWait(600); // the helpers' answers would have come by now
+    QCOMPARE(finished.count(), 0);
+    ScreenshotRepository repository(*db);
+    QCOMPARE(repository.byPath(dir.filePath("a.png"))->status(), IndexStatus::processing);
 }
 
 QTEST_GUILESS_MAIN(TestIndexingPipeline)

@@ -1,9 +1,12 @@
 // Plays lorimek-ocr for the tests. Speaks the same framing (decimal length, line feed, bytes);
-// what it answers depends on the first word of the requested file:
+// what it answers depends on the first word of the requested file (or of FILE.cmd beside it, so
+// that a real image can carry a command):
 //   echo TEXT        answers TEXT           slow MS TEXT   answers TEXT after MS milliseconds
 //   env              answers $OMP_THREAD_LIMIT            pid    answers its process id
 //   crash            aborts                  hang   never answers
 //   garbage          answers a malformed header            quit   exits without answering
+//   crashes N TEXT   aborts on the first N requests for the file (counted in FILE.count), then
+//                    answers TEXT
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +45,10 @@ int main()
 {
     std::string path;
     while (readRequest(path)) {
+        std::ifstream commandFile(path + ".cmd", std::ios::binary);
         std::ifstream file(path, std::ios::binary);
-        const std::string content((std::istreambuf_iterator<char>(file)),
+        std::istream& source = commandFile ? static_cast<std::istream&>(commandFile) : file;
+        const std::string content((std::istreambuf_iterator<char>(source)),
                                   std::istreambuf_iterator<char>());
         std::istringstream words(content);
         std::string command;
@@ -64,6 +69,16 @@ int main()
             answer(limit ? limit : "unset");
         } else if (command == "pid") {
             answer(std::to_string(::getpid()));
+        } else if (command == "crashes") {
+            int times = 0;
+            std::string text;
+            words >> times >> text;
+            int seen = 0;
+            std::ifstream(path + ".count") >> seen;
+            std::ofstream(path + ".count") << seen + 1;
+            if (seen < times)
+                std::abort();
+            answer(text);
         } else if (command == "crash") {
             std::abort();
         } else if (command == "hang") {

@@ -34,6 +34,8 @@ int main(int argc, char* argv[])
         std::fputs("partial output\r\n", stdout);
         return 2;
     }
+    if (m == "crash")
+        std::abort();
     if (m == "sleep") {
         std::this_thread::sleep_for(std::chrono::seconds(20));
         std::fputs("too late\r\n", stdout);

@@ -1,4 +1,5 @@
 #include "services/ocr/null_ocr_service.h"
+#include "services/ocr/recognition_time_limit.h"
 #include "services/ocr/tesseract_ocr_service.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <QCoroTask>
 
@@ -68,9 +70,15 @@ private:
         return writeFile(path, content) ? path : QString();
     }
 
-    static QString recognize(TesseractOcrService& service, const QString& path)
+    // The text, or "failed: " and the reason.
+    static QString recognize(OcrService& service, const QString& path)
     {
-        return QCoro::waitFor(service.recognize(path));
+        return outcome(QCoro::waitFor(service.recognize(path)));
+    }
+
+    static QString outcome(const Result<QString>& text)
+    {
+        return text.ok() ? text.value() : "failed: " + text.error();
     }
 
 private slots:
@@ -147,48 +155,119 @@ private slots:
     void brokenHelperCostsOneImage_data()
     {
         QTest::addColumn<QByteArray>("command");
-        QTest::newRow("crash") << QByteArray("crash");
-        QTest::newRow("past the time limit") << QByteArray("hang");
-        QTest::newRow("malformed answer") << QByteArray("garbage");
-        QTest::newRow("exit without answer") << QByteArray("quit");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("crash") << QByteArray("crash")
+                               << "the text recognition helper stopped unexpectedly";
+        QTest::newRow("past the time limit")
+            << QByteArray("hang") << "text recognition took longer than 0.7 s";
+        QTest::newRow("malformed answer")
+            << QByteArray("garbage") << "the text recognition helper gave an unreadable answer";
+        QTest::newRow("exit without answer")
+            << QByteArray("quit") << "the text recognition helper stopped unexpectedly";
     }
 
     void brokenHelperCostsOneImage()
     {
         QFETCH(QByteArray, command);
-        TesseractOcrService service(binary("ocr_fake_helper"), 700ms);
+        QFETCH(QString, reason);
+        TesseractOcrService service(binary("ocr_fake_helper"), 700ms, 1);
         const QString before = recognize(service, request("pid.png", "pid"));
         QVERIFY(before.toLongLong() > 0);
 
-        QCOMPARE(recognize(service, request("bad.png", command)), QString());
+        // A failure, not an image without text: the caller can try again later.
+        QCOMPARE(recognize(service, request("bad.png", command)), "failed: " + reason);
         QCOMPARE(recognize(service, request("good.png", "echo hello")), QString("hello"));
         const QString after = recognize(service, request("pid.png", "pid"));
         QVERIFY(after.toLongLong() > 0);
         QVERIFY(after != before); // a fresh helper
     }
 
-    void concurrentCallersQueue()
+    void timeLimitGrowsWithThePixelCount_data()
     {
-        TesseractOcrService service(binary("ocr_fake_helper"));
-        QCoro::Task<QString> first = service.recognize(request("one.png", "slow 150 one"));
-        QCoro::Task<QString> second = service.recognize(request("two.png", "slow 10 two"));
-        QCoro::Task<QString> third = service.recognize(request("three.png", "echo three"));
-        QCOMPARE(QCoro::waitFor(std::move(third)), QString("three"));
-        QCOMPARE(QCoro::waitFor(std::move(first)), QString("one"));
-        QCOMPARE(QCoro::waitFor(std::move(second)), QString("two"));
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qint64>("limitMs");
+        QTest::newRow("unknown size") << QSize() << qint64(30'000);
+        QTest::newRow("small") << QSize(800, 600) << qint64(30'000);
+        QTest::newRow("full HD") << QSize(1920, 1080) << qint64(30'000);
+        QTest::newRow("4K") << QSize(3840, 2160) << qint64(120'000);
+        QTest::newRow("tall 1920x4320") << QSize(1920, 4320) << qint64(120'000);
     }
 
-    void missingHelperGivesEmptyText()
+    void timeLimitGrowsWithThePixelCount()
+    {
+        QFETCH(QSize, size);
+        QFETCH(qint64, limitMs);
+        const std::optional<QSize> known = size.isValid() ? std::optional(size) : std::nullopt;
+        QCOMPARE(RecognitionTimeLimit::forSize(30s, known).count(), limitMs);
+
+        // A large image that takes longer than the base limit is still read.
+        QImage image(size.isValid() ? size : QSize(64, 48), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QString path = m_dir.filePath(QString("sized-%1.png").arg(size.width()));
+        QVERIFY(image.save(path));
+        QVERIFY(writeFile(path + ".cmd", "slow 900 read"));
+        TesseractOcrService service(binary("ocr_fake_helper"), 400ms, 1);
+        const QString expected = limitMs > 30'000 ? QString("read")
+                                                  : QString("failed: text recognition took "
+                                                            "longer than 0.4 s");
+        QCOMPARE(recognize(service, path), expected);
+    }
+
+    void helpersReadSideBySide()
+    {
+        TesseractOcrService service(binary("ocr_fake_helper"), 30s, 2);
+        QCOMPARE(service.parallelism(), 2);
+        // Three callers at once: two helpers take the first two, the third waits for one.
+        QCoro::Task<Result<QString>> first = service.recognize(request("p1.png", "slow 200 pid"));
+        QCoro::Task<Result<QString>> second = service.recognize(request("p2.png", "pid"));
+        QCoro::Task<Result<QString>> third = service.recognize(request("p3.png", "pid"));
+        QCOMPARE(outcome(QCoro::waitFor(std::move(first))), QString("pid"));
+        const QString a = outcome(QCoro::waitFor(std::move(second)));
+        const QString b = outcome(QCoro::waitFor(std::move(third)));
+        QVERIFY(a.toLongLong() > 0 && b.toLongLong() > 0);
+        QCOMPARE(service.runningHelpers(), 2);
+        QVERIFY(TesseractOcrService::defaultHelperCount() >= 1);
+        QVERIFY(TesseractOcrService::defaultHelperCount() <=
+                std::max(1, QThread::idealThreadCount()));
+    }
+
+    void concurrentCallersQueue()
+    {
+        TesseractOcrService service(binary("ocr_fake_helper"), 30s, 1);
+        QCoro::Task<Result<QString>> first = service.recognize(request("one.png", "slow 150 one"));
+        QCoro::Task<Result<QString>> second = service.recognize(request("two.png", "slow 10 two"));
+        QCoro::Task<Result<QString>> third = service.recognize(request("three.png", "echo three"));
+        QCOMPARE(outcome(QCoro::waitFor(std::move(third))), QString("three"));
+        QCOMPARE(outcome(QCoro::waitFor(std::move(first))), QString("one"));
+        QCOMPARE(outcome(QCoro::waitFor(std::move(second))), QString("two"));
+    }
+
+    void serviceGoneWhileRequestsWait()
+    {
+        auto service = std::make_unique<TesseractOcrService>(binary("ocr_fake_helper"), 30s, 1);
+        QCoro::Task<Result<QString>> reading = service->recognize(request("long.png", "hang"));
+        QCoro::Task<Result<QString>> waiting = service->recognize(request("next.png", "echo x"));
+        QTest::qWait(100);
+        service.reset();
+        QCOMPARE(outcome(QCoro::waitFor(std::move(reading))),
+                 QString("failed: text recognition was stopped"));
+        QCOMPARE(outcome(QCoro::waitFor(std::move(waiting))),
+                 QString("failed: text recognition was stopped"));
+    }
+
+    void missingHelperFails()
     {
         TesseractOcrService service(m_dir.filePath("no-such-helper"));
-        QCOMPARE(recognize(service, request("x.png", "echo hi")), QString());
-        QCOMPARE(recognize(service, request("x.png", "echo hi")), QString());
+        QVERIFY(recognize(service, request("x.png", "echo hi"))
+                    .startsWith("failed: the text recognition helper could not be started"));
+        QVERIFY(recognize(service, request("x.png", "echo hi"))
+                    .startsWith("failed: the text recognition helper could not be started"));
     }
 
     void nullEngineHasNoText()
     {
         NullOcrService service;
-        QCOMPARE(QCoro::waitFor(service.recognize(request("y.png", "echo hi"))), QString());
+        QCOMPARE(recognize(service, request("y.png", "echo hi")), QString());
     }
 };
 

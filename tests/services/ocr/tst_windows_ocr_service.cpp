@@ -87,11 +87,13 @@ private:
     QTemporaryDir m_dir;
     QString m_record;
 
+    // The text, or "failed: " and the reason.
     QString recognize(WindowsOcrService& service, const QString& image, const char* mode)
     {
         qputenv("LORIMEK_FAKE_OCR_MODE", mode);
         QFile::remove(m_record);
-        return QCoro::waitFor(service.recognize(image));
+        const Result<QString> text = QCoro::waitFor(service.recognize(image));
+        return text.ok() ? text.value() : "failed: " + text.error();
     }
 
 private slots:
@@ -131,22 +133,28 @@ private slots:
         QCOMPARE(written.count('\n'), 32);
     }
 
-    void failuresGiveEmptyText_data()
+    void outcomes_data()
     {
         QTest::addColumn<QByteArray>("mode");
-        QTest::newRow("no text") << QByteArray("empty");
-        QTest::newRow("no recognition language") << QByteArray("exit2");
-        QTest::newRow("past the time limit") << QByteArray("sleep");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no text") << QByteArray("empty") << QString();
+        // Failures of the script itself would repeat with every try: the image has no text.
+        QTest::newRow("no recognition language") << QByteArray("exit2") << QString();
+        QTest::newRow("past the time limit")
+            << QByteArray("sleep") << "failed: text recognition took longer than 0.5 s";
+        QTest::newRow("crashed") << QByteArray("crash")
+                                 << "failed: " + fakePowerShell() + " stopped unexpectedly";
     }
 
-    void failuresGiveEmptyText()
+    void outcomes()
     {
         QFETCH(QByteArray, mode);
+        QFETCH(QString, expected);
         QTemporaryDir dir;
         const QString image = dir.filePath("shot.png");
         QVERIFY(writeFile(image));
         WindowsOcrService service(dir.filePath("support"), fakePowerShell(), 500ms);
-        QCOMPARE(recognize(service, image, mode.constData()), QString());
+        QCOMPARE(recognize(service, image, mode.constData()), expected);
         QCOMPARE(recordedArguments(m_record).size(), 9); // it did run
     }
 
@@ -192,20 +200,23 @@ private slots:
         const QString support = dir.filePath("support");
         QVERIFY(writeFile(support, "a file where the folder should be"));
         WindowsOcrService service(support, fakePowerShell());
-        QCOMPARE(recognize(service, image, "lines"), QString());
+        QCOMPARE(recognize(service, image, "lines"),
+                 QString("failed: the recognition script could not be written"));
         QVERIFY(!QFile::exists(m_record));
 
         QVERIFY(QFile::remove(support));
         QVERIFY(!recognize(service, image, "lines").isEmpty());
     }
 
-    void missingProgramGivesEmptyText()
+    void missingProgramFails()
     {
         QTemporaryDir dir;
         const QString image = dir.filePath("shot.png");
         QVERIFY(writeFile(image));
         WindowsOcrService service(dir.filePath("support"), dir.filePath("no-such-program"));
-        QCOMPARE(recognize(service, image, "lines"), QString());
+        QVERIFY(recognize(service, image, "lines")
+                    .startsWith("failed: " + dir.filePath("no-such-program") +
+                                " could not be started"));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "services/watcher/screenshot_watcher.h"
 
+#include "support/unprivileged_scope.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -11,9 +13,12 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(PathCase)
 
 namespace {
 
@@ -21,13 +26,10 @@ namespace {
 constexpr auto kInterval = 100ms;
 constexpr int kPublishTimeoutMs = 10'000;
 
-// QCoro::waitFor wants a default-constructible result; Result is not.
-Result<QList<DiscoveredFile>> runScan(const QStringList& folders, const QStringList& patterns)
+FolderScan runScan(const QStringList& folders, const QStringList& patterns,
+                   PathCase rule = platformPathCase())
 {
-    std::optional<Result<QList<DiscoveredFile>>> out;
-    QCoro::waitFor(
-        [&]() -> QCoro::Task<> { out = co_await ScreenshotWatcher::scan(folders, patterns); }());
-    return std::move(*out);
+    return QCoro::waitFor(ScreenshotWatcher::scan(folders, patterns, rule));
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes = QByteArray(100, 'x'))
@@ -142,18 +144,20 @@ private slots:
         QVERIFY(QFile::link(dir.filePath("elsewhere/linked.png"), root + "/link.png"));
         QVERIFY(QFile::link(dir.filePath("elsewhere"), root + "/linkdir"));
 
-        const auto result = runScan({root, root + "/Sub", dir.filePath("missing")}, {" temp "});
-        QVERIFY2(result.ok(), qPrintable(result.error()));
-        QStringList found = paths(result.value());
+        const FolderScan result =
+            runScan({root, root + "/Sub", dir.filePath("missing")}, {" temp "});
+        QStringList found = paths(result.files);
         found.sort();
         QStringList expected{root + "/Sub/Deeper/c.webp", root + "/Sub/b.JPG", root + "/a.png",
                              root + "/empty.png"};
         expected.sort();
         QCOMPARE(found, expected);
-        for (const DiscoveredFile& file : result.value()) {
+        for (const DiscoveredFile& file : result.files) {
             QCOMPARE(file.size(), QFileInfo(file.path()).size());
             QCOMPARE(file.modified(), QFileInfo(file.path()).lastModified());
         }
+        QVERIFY(result.skipped.isEmpty());
+        QCOMPARE(result.listedRoots, (QStringList{root, root + "/Sub"}));
     }
 
     void scanNestedFolderFirst()
@@ -162,24 +166,65 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath("Sub/b.png")));
         QVERIFY(writeFile(dir.filePath("a.png")));
-        const auto result = runScan({dir.filePath("Sub"), dir.path()}, {});
-        QVERIFY(result.ok());
-        QCOMPARE(paths(result.value()),
+        const FolderScan result = runScan({dir.filePath("Sub"), dir.path()}, {});
+        QCOMPARE(paths(result.files),
                  (QStringList{dir.filePath("Sub/b.png"), dir.filePath("a.png")}));
     }
 
-    void scanReportsListingErrors()
+    void scanComparesPathsAsTheFileSystemDoes_data()
     {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not stop the superuser");
+        QTest::addColumn<PathCase>("rule");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("case-sensitive (Linux)") << PathCase::Sensitive << 2;
+        QTest::newRow("case-insensitive (Windows)") << PathCase::Insensitive << 1;
+    }
+
+    void scanComparesPathsAsTheFileSystemDoes()
+    {
+        QFETCH(PathCase, rule);
+        QFETCH(int, listed);
         QTemporaryDir dir;
-        QVERIFY(writeFile(dir.filePath("locked/a.png")));
-        QFile::setPermissions(dir.filePath("locked"), QFile::Permissions());
-        const auto result = runScan({dir.path()}, {});
-        QFile::setPermissions(dir.filePath("locked"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(!result.ok());
-        QVERIFY(!result.error().isEmpty());
+        QVERIFY(writeFile(dir.filePath("a-case.bmp")));
+        QVERIFY(writeFile(dir.filePath("A-case.bmp")));
+        QCOMPARE(runScan({dir.path()}, {}, rule).files.size(), listed);
+        QCOMPARE(pathIdentity("C:/Shots/A.PNG", rule) == pathIdentity("c:/shots/a.png", rule),
+                 rule == PathCase::Insensitive);
+    }
+
+    void scanSkipsWhatItCannotListAndGoesOn()
+    {
+        UnprivilegedScope unprivileged;
+        QVERIFY(unprivileged.permissionsApply());
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("Shots/a.png")));
+        QVERIFY(writeFile(dir.filePath("Shots/locked/b.png")));
+        QVERIFY(writeFile(dir.filePath("Shots/open/c.png")));
+        QVERIFY(writeFile(dir.filePath("Locked root/d.png")));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("Shots/pipe.png")).constData(), 0600) == 0);
+        QFile::setPermissions(dir.filePath("Shots/locked"), QFile::Permissions());
+        QFile::setPermissions(dir.filePath("Locked root"), QFile::Permissions());
+
+        const FolderScan result = runScan({dir.filePath("Shots"), dir.filePath("Locked root")}, {});
+        const auto unlock = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QFile::setPermissions(dir.filePath("Shots/locked"), unlock);
+        QFile::setPermissions(dir.filePath("Locked root"), unlock);
+
+        QStringList found = paths(result.files);
+        found.sort();
+        QCOMPARE(found,
+                 (QStringList{dir.filePath("Shots/a.png"), dir.filePath("Shots/open/c.png")}));
+        QCOMPARE(result.skipped.size(), 2);
+        QCOMPARE(result.skipped.at(0).path, dir.filePath("Shots/locked"));
+        QCOMPARE(result.skipped.at(1).path, dir.filePath("Locked root"));
+        QCOMPARE(result.skipped.at(0).message(),
+                 "Skipped the folder " + dir.filePath("Shots/locked") + ": Permission denied");
+        QCOMPARE(result.listedRoots, QStringList{dir.filePath("Shots")});
+        // Only where the scan looked does a missing file mean a deleted one.
+        QVERIFY(result.covers(dir.filePath("Shots/gone.png")));
+        QVERIFY(result.covers(dir.filePath("Shots/open/gone.png")));
+        QVERIFY(!result.covers(dir.filePath("Shots/locked/b.png")));
+        QVERIFY(!result.covers(dir.filePath("Locked root/d.png")));
+        QVERIFY(!result.covers(dir.filePath("Shots-old/x.png")));
     }
 
     void fileWrittenInStepsIsPublishedOnce()
