@@ -106,7 +106,8 @@ void GraphBinding::bindRail()
     m_indexingClock.start();
     auto applyStatus = [this, &shell, &status, &pipeline]() {
         const IndexingStatus current = status.status().value_or(pipeline.currentStatus());
-        shell.setIndexingStatus(current.queued, current.currentFile.value_or(QString()));
+        shell.setIndexingStatus(current.queued, current.currentFile.value_or(QString()),
+                                pipeline.haltReason().value_or(QString()));
         m_indexingProgress.update(current, m_indexingClock.elapsed());
         shell.setIndexingDetail(IndexingFooter::detail(m_indexingProgress));
     };

@@ -4,7 +4,8 @@
 
 #include <QFileInfo>
 
-IndexingFooter IndexingFooter::describe(int queued, const QString& currentFile)
+IndexingFooter IndexingFooter::describe(int queued, const QString& currentFile,
+                                        const QString& stoppedReason)
 {
     if (!currentFile.isEmpty()) {
         return {true, QStringLiteral("Indexing ") + QFileInfo(currentFile).fileName()};
@@ -12,6 +13,10 @@ IndexingFooter IndexingFooter::describe(int queued, const QString& currentFile)
     if (queued > 0) {
         return {true, QStringLiteral("Indexing ") + QString::number(queued) +
                           QStringLiteral(" queued\u2026")};
+    }
+    // Not "all indexed" when the rest was never tried.
+    if (!stoppedReason.isEmpty()) {
+        return {false, QStringLiteral("Indexing stopped: ") + stoppedReason, true};
     }
     return {false, QStringLiteral("All screenshots indexed")};
 }

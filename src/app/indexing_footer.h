@@ -11,9 +11,13 @@ struct IndexingFooter {
 
     bool busy = false;
     QString text;
+    // Indexing stopped on an error that every further file would meet (a full disk).
+    bool stopped = false;
 
-    // `currentFile` may be a full path; the footer names its base name.
-    static IndexingFooter describe(int queued, const QString& currentFile);
+    // `currentFile` may be a full path; the footer names its base name. `stoppedReason`: why
+    // indexing stopped, when it did.
+    static IndexingFooter describe(int queued, const QString& currentFile,
+                                   const QString& stoppedReason = {});
     // The second line during a large run ("1,234 done · 8,766 left · about 42 min left"); empty
     // otherwise.
     static QString detail(const IndexingProgress& progress);

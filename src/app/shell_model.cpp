@@ -39,9 +39,10 @@ void ShellModel::setCollectionCount(int count)
     m_navItems->setCollectionCount(count);
 }
 
-void ShellModel::setIndexingStatus(int queued, const QString& currentFile)
+void ShellModel::setIndexingStatus(int queued, const QString& currentFile,
+                                   const QString& stoppedReason)
 {
-    const IndexingFooter footer = IndexingFooter::describe(queued, currentFile);
+    const IndexingFooter footer = IndexingFooter::describe(queued, currentFile, stoppedReason);
     if (footer.busy == m_footer.busy && footer.text == m_footer.text) {
         return;
     }

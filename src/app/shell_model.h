@@ -32,6 +32,7 @@ class ShellModel : public QObject {
     Q_PROPERTY(bool indexingBusy READ indexingBusy NOTIFY indexingChanged)
     Q_PROPERTY(QString indexingText READ indexingText NOTIFY indexingChanged)
     Q_PROPERTY(QString indexingDetail READ indexingDetail NOTIFY indexingChanged)
+    Q_PROPERTY(bool indexingStopped READ indexingStopped NOTIFY indexingChanged)
 
 public:
     ShellModel(Router* router, ViewerState* viewer, SearchBarModel* search,
@@ -49,6 +50,7 @@ public:
     bool indexingBusy() const { return m_footer.busy; }
     QString indexingText() const { return m_footer.text; }
     QString indexingDetail() const { return m_indexingDetail; }
+    bool indexingStopped() const { return m_footer.stopped; }
 
     // Runs once, the first time the shell is shown (the bootstrap, the change feed and the
     // interaction tracker are started there).
@@ -57,7 +59,9 @@ public:
     // Sources of the rail.
     Q_INVOKABLE void setLibraryCounts(int total, int favorites);
     Q_INVOKABLE void setCollectionCount(int count);
-    Q_INVOKABLE void setIndexingStatus(int queued, const QString& currentFile);
+    // `stoppedReason`: why indexing stopped (a full disk), when it did.
+    Q_INVOKABLE void setIndexingStatus(int queued, const QString& currentFile,
+                                       const QString& stoppedReason = QString());
     // Counts and time left of a large run (IndexingFooter::detail); empty otherwise.
     Q_INVOKABLE void setIndexingDetail(const QString& detail);
     void setUser(std::optional<QString> email);

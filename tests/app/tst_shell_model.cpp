@@ -8,6 +8,7 @@
 #include "app/update_banner_model.h"
 #include "app/viewer_state.h"
 #include "providers/library_state.h"
+#include "services/indexing/indexing_progress.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -28,6 +29,7 @@ private slots:
     void footerText_data();
     void footerText();
     void footerFollowsStatus();
+    void footerStoppedAndLargeRuns();
     void profileSummary_data();
     void profileSummary();
     void activeItem_data();
@@ -271,6 +273,31 @@ void TestShellModel::footerFollowsStatus()
     models.shell().setIndexingStatus(0, QString());
     QVERIFY(!models.shell().indexingBusy());
     QCOMPARE(spy.count(), 2);
+}
+
+void TestShellModel::footerStoppedAndLargeRuns()
+{
+    // A stopped pipeline is not "all indexed"; work under way still shows first.
+    const IndexingFooter stopped = IndexingFooter::describe(0, {}, "database or disk is full");
+    QCOMPARE(stopped.text, QString("Indexing stopped: database or disk is full"));
+    QVERIFY(stopped.stopped && !stopped.busy);
+    QVERIFY(!IndexingFooter::describe(2, {}, "database or disk is full").stopped);
+
+    // The second line counts a large run only.
+    IndexingProgress progress;
+    IndexingStatus status;
+    status.queued = 3;
+    progress.update(status, 0);
+    QCOMPARE(IndexingFooter::detail(progress), QString());
+    status.queued = IndexingFooter::kBatch;
+    progress.update(status, 0);
+    QCOMPARE(IndexingFooter::detail(progress), QString::fromUtf8("0 done \u00b7 10 left"));
+
+    UiModels models;
+    models.shell().setIndexingStatus(0, {}, "database or disk is full");
+    QVERIFY(models.shell().indexingStopped());
+    models.shell().setIndexingDetail("1 done");
+    QCOMPARE(models.shell().indexingDetail(), QString("1 done"));
 }
 
 void TestShellModel::profileSummary_data()

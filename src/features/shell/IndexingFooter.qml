@@ -37,8 +37,8 @@ Rectangle {
             objectName: "indexedCheck"
             anchors.fill: parent
             visible: !shellModel.indexingBusy
-            name: "check_circle"
-            color: Theme.successGreen
+            name: shellModel.indexingStopped ? "warning" : "check_circle"
+            color: shellModel.indexingStopped ? Theme.dangerRed : Theme.successGreen
         }
     }
 
