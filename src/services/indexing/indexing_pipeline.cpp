@@ -19,8 +19,6 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -39,10 +37,11 @@ QString withoutLastComponent(const QString& path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
-bool isStoreFull(const std::exception& error)
+// The store's reason when it ran out of space ("database or disk is full"), none otherwise.
+std::optional<QString> storeFullReason(const std::exception& error)
 {
     const auto* database = dynamic_cast<const DatabaseError*>(&error);
-    return database && (database->code() & 0xff) == SQLITE_FULL;
+    return database && database->isDiskFull() ? std::optional(database->reason()) : std::nullopt;
 }
 
 // Whether nothing at all exists at the path any more (a file that cannot be looked at is kept).
@@ -274,8 +273,8 @@ IndexingPipeline::Outcome IndexingPipeline::_storeFailed(qint64 id, const QStrin
                                                          const std::exception& error)
 {
     _markFailed(id, path);
-    if (isStoreFull(error)) {
-        return Outcome::full(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)));
+    if (const std::optional<QString> reason = storeFullReason(error)) {
+        return Outcome::full(*reason);
     }
     return Outcome::failure(QString::fromUtf8(error.what()));
 }
