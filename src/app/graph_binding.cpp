@@ -1,7 +1,7 @@
 #include "app/graph_binding.h"
 
+#include "app/drop_importer.h"
 #include "app/indexing_footer.h"
-
 #include "app/router.h"
 #include "app/search_bar_model.h"
 #include "app/shell_model.h"
@@ -13,6 +13,7 @@
 #include "providers/search_controller.h"
 #include "providers/search_interaction_tracker.h"
 #include "providers/service_graph.h"
+#include "providers/settings_controller.h"
 #include "services/cloud/account_state.h"
 #include "services/indexing/indexing_pipeline.h"
 #include "services/update/update_state.h"
@@ -62,6 +63,9 @@ GraphBinding::GraphBinding(UiModels& models, ServiceGraph& graph, QObject* paren
     bindRail();
     bindAccount();
     bindUpdate();
+    SettingsController& settings = graph.settingsProvider();
+    m_models.dropImporter().attach(graph.indexingPipelineProvider(),
+                                   [&settings]() { return settings.settings().excludePatterns(); });
     m_models.shell().setFirstShownAction([this]() { onShellFirstShown(); });
 }
 

@@ -1,5 +1,6 @@
 #include "app/qml_types.h"
 
+#include "app/drop_importer.h"
 #include "app/nav_items_model.h"
 #include "app/router.h"
 #include "app/search_bar_model.h"
@@ -47,6 +48,7 @@ void QmlTypes::registerAll()
     qmlRegisterUncreatableType<SearchBarModel>(uri, 1, 0, "SearchBarModel", owned);
     qmlRegisterUncreatableType<UpdateBannerModel>(uri, 1, 0, "UpdateBannerModel", owned);
     qmlRegisterUncreatableType<AccountModel>(uri, 1, 0, "AccountModel", owned);
+    qmlRegisterUncreatableType<DropImporter>(uri, 1, 0, "DropImporter", owned);
     QQuickStyle::setStyle(QStringLiteral("LorimekStyle"));
 }
 

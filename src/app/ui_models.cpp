@@ -1,5 +1,6 @@
 #include "app/ui_models.h"
 
+#include "app/drop_importer.h"
 #include "app/router.h"
 #include "app/search_bar_model.h"
 #include "app/shell_model.h"
@@ -17,6 +18,7 @@ UiModels::UiModels(QObject* parent)
     , m_shell(new ShellModel(m_router, m_viewer, m_search, this))
     , m_update(new UpdateBannerModel(this))
     , m_account(new AccountModel(m_router, this))
+    , m_dropImporter(new DropImporter(this))
 {
 }
 
@@ -28,4 +30,5 @@ void UiModels::expose(QQmlContext& context) const
     context.setContextProperty(QStringLiteral("shellModel"), m_shell);
     context.setContextProperty(QStringLiteral("updateBanner"), m_update);
     context.setContextProperty(QStringLiteral("accountModel"), m_account);
+    context.setContextProperty(QStringLiteral("dropImporter"), m_dropImporter);
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class AccountModel;
+class DropImporter;
 class QQmlContext;
 class Router;
 class SearchBarModel;
@@ -11,7 +12,7 @@ class UpdateBannerModel;
 class ViewerState;
 
 // The interface's view models, created together and handed to QML as context properties:
-// appRouter, shellModel, viewerState, searchBar, updateBanner and accountModel.
+// appRouter, shellModel, viewerState, searchBar, updateBanner, accountModel and dropImporter.
 class UiModels : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
     ShellModel& shell() const { return *m_shell; }
     UpdateBannerModel& update() const { return *m_update; }
     AccountModel& account() const { return *m_account; }
+    DropImporter& dropImporter() const { return *m_dropImporter; }
 
     void expose(QQmlContext& context) const;
 
@@ -33,4 +35,5 @@ private:
     ShellModel* m_shell;
     UpdateBannerModel* m_update;
     AccountModel* m_account;
+    DropImporter* m_dropImporter;
 };

@@ -4,7 +4,8 @@ import Lorimek
 import "qrc:/widgets"
 
 // The frame around every signed-in page: the rail, the top bar above the page, the viewer and
-// the update banner on top, over the ambient background. Holds the window-wide key bindings.
+// the update banner on top, over the ambient background; files dropped anywhere on it are
+// indexed. Holds the window-wide key bindings.
 FocusScope {
     id: shell
 
@@ -63,5 +64,10 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 24
+    }
+
+    // Above everything, so its overlay covers the whole window while files are dragged.
+    DropImportTarget {
+        anchors.fill: parent
     }
 }

@@ -1,5 +1,6 @@
 #include "account_harness.h"
 
+#include "app/drop_importer.h"
 #include "app/graph_binding.h"
 #include "app/ui_models.h"
 #include "data/db/app_database.h"
@@ -7,16 +8,26 @@
 #include "platform/credential_store.h"
 #include "providers/library_state.h"
 #include "providers/service_graph.h"
+#include "providers/settings_controller.h"
 #include "services/cloud/cloud_sync_service.h"
 #include "services/cloud/supabase_client.h"
+#include "services/indexing/indexing_pipeline.h"
 #include "support/fake_backend_client.h"
 #include "support/loopback_backend_server.h"
 
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -48,7 +59,8 @@ QCoro::Task<void> followGoogleSignIn(QUrl address, QPointer<BackendClient> clien
                          QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("apikey", LoopbackBackendServer::defaultKey.toUtf8());
     std::unique_ptr<QNetworkReply> reply(network.get(request));
-    co_await qCoro(reply.get()).waitForFinished();
+    auto awaitable = qCoro(reply.get());
+    co_await awaitable.waitForFinished();
     const QUrl link(QString::fromUtf8(reply->rawHeader("Location")));
     if (client) {
         co_await client->getSessionFromUrl(link);
@@ -135,8 +147,17 @@ bool AccountHarness::start(const QString& mode)
     session->models = std::make_unique<UiModels>();
     session->binding = std::make_unique<GraphBinding>(*session->models, *session->graph);
 
+    connect(&session->models->dropImporter(), &DropImporter::finished, this,
+            [this](QObject*, const QString& message) {
+                m_dropMessage = message;
+                ++m_dropCount;
+                emit dropFinished();
+            });
     m_openedUrl.clear();
     emit openedUrlChanged();
+    m_dropMessage.clear();
+    m_dropCount = 0;
+    emit dropFinished();
     // The new models are in place before the old ones go.
     std::swap(m_session, session);
     exposeModels();
@@ -229,4 +250,115 @@ void AccountHarness::addScreenshots(int total, int favorites)
         }
     }
     m_session->graph->libraryRevisionProvider().increment();
+}
+
+QStringList AccountHarness::storedPaths() const
+{
+    QStringList paths = m_session->graph->screenshotRepositoryProvider().pathManifest().keys();
+    paths.sort();
+    return paths;
+}
+
+int AccountHarness::processedCount() const
+{
+    return m_session->graph->indexingPipelineProvider().currentStatus().processedInSession;
+}
+
+bool AccountHarness::pipelineIdle() const
+{
+    return m_session->graph->indexingPipelineProvider().isIdle();
+}
+
+void AccountHarness::setExcludePatterns(const QStringList& patterns)
+{
+    // The new settings hold at once; saving them is not awaited.
+    m_session->graph->settingsProvider().update([patterns](const AppSettings& current) {
+        return current.copyWith(std::nullopt, std::nullopt, patterns);
+    });
+}
+
+QString AccountHarness::path(const QString& relative) const
+{
+    return QDir::isAbsolutePath(relative) ? relative : m_session->dir.filePath(relative);
+}
+
+QString AccountHarness::makeImage(const QString& relative) const
+{
+    const QString file = path(relative);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(QColor(0xF0, 0xF4, 0xF8));
+    QPainter painter(&image);
+    painter.fillRect(QRect(8, 8, 48, 8), QColor(0x3B, 0x82, 0xF6));
+    painter.end();
+    const QByteArray format = QFileInfo(file).suffix().toLower() == QLatin1String("png")
+                                  ? QByteArray("PNG")
+                                  : QByteArray("JPEG");
+    image.save(file, format.constData());
+    return file;
+}
+
+QString AccountHarness::makeFile(const QString& relative, const QByteArray& content) const
+{
+    const QString file = path(relative);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(content);
+    }
+    return file;
+}
+
+namespace {
+
+std::unique_ptr<QMimeData> filesMime(const QStringList& paths)
+{
+    auto mime = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    mime->setUrls(urls);
+    return mime;
+}
+
+QPoint centreOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+} // namespace
+
+bool AccountHarness::dragEnter(QQuickItem* item, const QStringList& paths)
+{
+    if (!item || !item->window()) {
+        return false;
+    }
+    const std::unique_ptr<QMimeData> mime = filesMime(paths);
+    QDragEnterEvent enter(centreOf(item), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(item->window(), &enter);
+    QDragMoveEvent move(centreOf(item), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(item->window(), &move);
+    return move.isAccepted();
+}
+
+void AccountHarness::dragLeave(QQuickItem* item)
+{
+    if (!item || !item->window()) {
+        return;
+    }
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(item->window(), &leave);
+}
+
+bool AccountHarness::drop(QQuickItem* item, const QStringList& paths)
+{
+    if (!dragEnter(item, paths)) {
+        return false;
+    }
+    const std::unique_ptr<QMimeData> mime = filesMime(paths);
+    QDropEvent dropped(centreOf(item), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(item->window(), &dropped);
+    return dropped.isAccepted();
 }

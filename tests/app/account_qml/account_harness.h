@@ -9,6 +9,7 @@
 #include <memory>
 
 class QQmlEngine;
+class QQuickItem;
 
 // The account screens and drop import over real services for Qt Quick tests: a fresh library in
 // a temporary folder, the service graph, the view models bound to it and, when asked for, a
@@ -18,6 +19,8 @@ class AccountHarness : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString openedUrl READ openedUrl NOTIFY openedUrlChanged)
     Q_PROPERTY(QString dataDirectory READ dataDirectory NOTIFY started)
+    Q_PROPERTY(QString dropMessage READ dropMessage NOTIFY dropFinished)
+    Q_PROPERTY(int dropCount READ dropCount NOTIFY dropFinished)
 
 public:
     explicit AccountHarness(QQmlEngine& engine, QObject* parent = nullptr);
@@ -25,6 +28,10 @@ public:
 
     QString openedUrl() const { return m_openedUrl; }
     QString dataDirectory() const;
+    // The snack bar text of the latest finished drop.
+    QString dropMessage() const { return m_dropMessage; }
+    // Drops finished since start().
+    int dropCount() const { return m_dropCount; }
 
 public slots:
     // mode: "local" (no backend), "backend" (the loopback server), "failingProfile" (signed in,
@@ -51,9 +58,28 @@ public slots:
 
     // Library.
     void addScreenshots(int total, int favorites);
+    // Every path the store holds, sorted.
+    QStringList storedPaths() const;
+    // Files the pipeline finished since start, and whether it has nothing left to do.
+    int processedCount() const;
+    bool pipelineIdle() const;
+    void setExcludePatterns(const QStringList& patterns);
+
+    // Files. Paths are relative to the harness's folder unless absolute.
+    QString path(const QString& relative) const;
+    // A small generated PNG (or JPEG, by the extension) at `relative`; gives its path.
+    QString makeImage(const QString& relative) const;
+    QString makeFile(const QString& relative, const QByteArray& content) const;
+
+    // Drags through the window, as the desktop's drag and drop delivers them: the files of
+    // `paths` enter over `item`'s centre, then leave again or are dropped.
+    bool dragEnter(QQuickItem* item, const QStringList& paths);
+    void dragLeave(QQuickItem* item);
+    bool drop(QQuickItem* item, const QStringList& paths);
 
 signals:
     void openedUrlChanged();
+    void dropFinished();
     void started();
 
 private:
@@ -63,4 +89,6 @@ private:
     QQmlEngine& m_engine;
     std::unique_ptr<Session> m_session;
     QString m_openedUrl;
+    QString m_dropMessage;
+    int m_dropCount = 0;
 };
