@@ -2,13 +2,17 @@
 #include "app/lorimek_app.h"
 #include "app/router.h"
 #include "app/ui_models.h"
+#include "core/utils/event_loop_monitor.h"
 #include "platform/single_instance.h"
 #include "providers/app_core.h"
+#include "providers/service_graph.h"
 #include "services/cloud/supabase_client.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
+
+#include <atomic>
 
 #include <memory>
 
@@ -19,7 +23,26 @@ namespace {
 struct Session {
     std::unique_ptr<AppCore> core;
     std::unique_ptr<GraphBinding> binding;
+    EventLoopMonitor* monitor = nullptr;
 };
+
+// The first frame is swapped on the render thread; only its time is taken there.
+void reportFirstFrame(QQuickWindow& window, EventLoopMonitor& monitor)
+{
+    auto reported = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &monitor,
+        [reported, &monitor]() {
+            if (reported->exchange(true)) {
+                return;
+            }
+            const qint64 at = monitor.elapsedMs();
+            QMetaObject::invokeMethod(&monitor, [&monitor, at]() {
+                monitor.reportMilestone(QStringLiteral("first frame"), at);
+            });
+        },
+        Qt::DirectConnection);
+}
 
 QString dataDirectoryArgument(const QStringList& arguments)
 {
@@ -61,6 +84,11 @@ QCoro::Task<void> startServices(LorimekApp& ui, SingleInstance& instance, Sessio
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, core,
                      [core]() { core->didChangeAppLifecycleState(AppLifecycleState::Detached); });
     session.binding = std::make_unique<GraphBinding>(ui.models(), core->graph());
+    if (EventLoopMonitor* monitor = session.monitor) {
+        QObject::connect(&core->graph(), &ServiceGraph::bootstrapFinished, monitor, [monitor]() {
+            monitor->reportMilestone(QStringLiteral("bootstrap finished"), monitor->elapsedMs());
+        });
+    }
     ui.showInterface();
 }
 
@@ -73,6 +101,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Lorimek"));
     QGuiApplication::setApplicationVersion(QStringLiteral(LORIMEK_VERSION));
     const QStringList arguments = app.arguments().mid(1);
+    const std::unique_ptr<EventLoopMonitor> monitor = EventLoopMonitor::createIfEnabled(app);
 
     // A second launch hands its sign-in link to the running instance and ends.
     SingleInstance instance;
@@ -93,6 +122,10 @@ int main(int argc, char* argv[])
     });
 
     Session session;
+    session.monitor = monitor.get();
+    if (monitor && ui.window()) {
+        reportFirstFrame(*ui.window(), *monitor);
+    }
     QTimer::singleShot(0, &ui, [&]() { startServices(ui, instance, session, arguments); });
     const int code = app.exec();
     session.binding.reset();

@@ -1,0 +1,342 @@
+// Starts the real application under X (Xvfb when there is no display) on generated libraries and
+// measures what a user feels of it: the longest stall of the event loop, the time to the first
+// frame, the time until the search field accepts typing, the CPU used while the window sits idle
+// and the peak resident memory. The application reports stalls, frames and key presses through
+// its "lorimek.eventloop" debug category; keys are typed with xdotool.
+// Release build only.
+//
+//   bench_startup [--sizes 0,10000,100000] [--dir DIR] [--app PATH] [--idle-seconds 15]
+//
+// DIR keeps the generated libraries between runs (default: a folder in /tmp); every run works on
+// a fresh copy, so the application's own writes never carry over.
+
+#include "data/db/app_database.h"
+#include "data/db/sql_statement.h"
+#include "services/search/local_hashing_embedding_service.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWordsPerOcr = 150;
+
+// A fixed vocabulary of made-up words with a skewed pick, so that texts have common and rare
+// words like real screen text.
+class Words {
+public:
+    explicit Words(std::mt19937& rng)
+        : m_rng(rng)
+    {
+        static const char* syllables[] = {"ka",  "lo",  "mi",  "ne",  "ru",  "ta",  "vo",  "zi",
+                                          "bel", "dor", "fen", "gar", "hul", "jin", "pex", "sol"};
+        std::uniform_int_distribution<int> pick(0, 15);
+        for (int i = 0; i < 4000; ++i) {
+            QString word;
+            for (int s = 2 + i % 3; s > 0; --s)
+                word += QLatin1String(syllables[pick(rng)]);
+            m_vocabulary.append(word);
+        }
+    }
+
+    QString next()
+    {
+        // Rank r is picked with a weight of about 1/r.
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        const int rank = int(std::pow(double(m_vocabulary.size()), u(m_rng))) - 1;
+        return m_vocabulary.at(std::clamp<int>(rank, 0, int(m_vocabulary.size()) - 1));
+    }
+
+    QString sentence(int count)
+    {
+        QStringList words;
+        for (int i = 0; i < count; ++i)
+            words.append(next());
+        return words.join(QLatin1Char(' '));
+    }
+
+private:
+    std::mt19937& m_rng;
+    QStringList m_vocabulary;
+};
+
+// Rows shaped like an indexed library: about 2 KB of text before the embedding, dimensions set.
+void generate(const QString& folder, int count)
+{
+    QFile::remove(folder + QStringLiteral("/lorimek.db"));
+    auto db = AppDatabase::open(folder);
+    std::mt19937 rng(20251216u + unsigned(count));
+    Words words(rng);
+    LocalHashingEmbeddingService embeddings;
+    const qint64 now = QDateTime(QDate(2025, 12, 1), QTime(12, 0)).toMSecsSinceEpoch();
+    db->execute("BEGIN");
+    SqlStatement insert = db->prepare(
+        "INSERT INTO screenshots (path, file_name, folder, file_size, content_hash, taken_at, "
+        "indexed_at, ocr_text, title, summary, tags, category, is_favorite, status, embedding, "
+        "source_app, visual_hints, search_memory, description, width, height) "
+        "VALUES (?, ?, ?, ?, '', ?, ?, ?, ?, ?, '[]', 'Other', 0, 'done', ?, 'Browser', '[]', ?, "
+        "?, 1920, 1080)");
+    for (int i = 0; i < count; ++i) {
+        const QString folderPath = QStringLiteral("/home/user/Pictures/Screenshots");
+        const QString fileName = QStringLiteral("Screenshot %1.png").arg(i);
+        const QString ocr = words.sentence(kWordsPerOcr);
+        const QString title = words.sentence(4);
+        const QString summary = words.sentence(20);
+        const QString memory = QStringList{title, title, summary, fileName, ocr}.join('\n');
+        const qint64 takenAt = now - qint64(i) * 60000;
+        insert.bindAll(folderPath + QLatin1Char('/') + fileName, fileName, folderPath,
+                       qint64(100000 + i), takenAt, takenAt + 1000, ocr, title, summary);
+        insert.bindBlob(10, EmbeddingService::encode(embeddings.embed(memory)));
+        insert.bind(11, memory);
+        insert.bind(12, summary);
+        insert.execute();
+        insert.reset();
+    }
+    db->execute("COMMIT");
+    db->dispose();
+}
+
+QString libraryTemplate(const QString& dir, int size)
+{
+    const QString folder = dir + QStringLiteral("/library-%1/db").arg(size);
+    QDir().mkpath(folder);
+    bool ready = false;
+    if (QFile::exists(folder + QStringLiteral("/lorimek.db"))) {
+        auto db = AppDatabase::open(folder);
+        ready = db->queryInt("SELECT COUNT(*) FROM screenshots") == size;
+        db->dispose();
+    }
+    if (!ready) {
+        QElapsedTimer t;
+        t.start();
+        std::printf("generating %d screenshots…\n", size);
+        std::fflush(stdout);
+        generate(folder, size);
+        std::printf("  done in %.1f s\n", t.elapsed() / 1000.0);
+    }
+    return folder + QStringLiteral("/lorimek.db");
+}
+
+struct ProcessTimes {
+    double cpuSeconds = 0;
+    qint64 peakKiB = 0;
+};
+
+ProcessTimes readProcess(qint64 pid)
+{
+    ProcessTimes times;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromLatin1(stat.readAll());
+        // Fields after the command name, which sits in parentheses and may hold spaces.
+        const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(' ');
+        const double ticks = double(sysconf(_SC_CLK_TCK));
+        times.cpuSeconds = (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                times.peakKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return times;
+}
+
+struct Outcome {
+    qint64 longestStallMs = 0;
+    QString longestStall;
+    qint64 firstFrameMs = -1;
+    qint64 typingAcceptedMs = -1; // after the first frame
+    qint64 bootstrapMs = -1;
+    double idleCores = 0;
+    qint64 peakMiB = 0;
+};
+
+// Waits while pumping the application's output through `onLine`.
+class AppRun {
+public:
+    AppRun(const QString& app, const QString& dataDir, const QString& home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("lorimek.eventloop.debug=true"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("USER"), QStringLiteral("lorimek-bench-%1").arg(getpid()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("XDG_PICTURES_DIR"));
+        env.remove(QStringLiteral("LORIMEK_SUPABASE_URL"));
+        env.remove(QStringLiteral("LORIMEK_SUPABASE_PUBLISHABLE_KEY"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(app);
+        m_process.setArguments({QStringLiteral("--data-dir"), dataDir});
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start();
+        m_process.waitForStarted();
+    }
+    ~AppRun()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+    // Pumps output for up to `ms`, or until `done` says so.
+    template <typename Done> void pump(int ms, Done done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && running() && !done()) {
+            m_process.waitForReadyRead(std::max<int>(1, std::min<int>(20, ms - int(t.elapsed()))));
+            readLines();
+        }
+        readLines();
+    }
+
+    Outcome outcome;
+
+private:
+    void readLines()
+    {
+        m_buffer += m_process.readAllStandardError();
+        qsizetype end;
+        while ((end = m_buffer.indexOf('\n')) >= 0) {
+            onLine(QString::fromUtf8(m_buffer.left(end)));
+            m_buffer.remove(0, end + 1);
+        }
+    }
+
+    void onLine(const QString& line)
+    {
+        static const QRegularExpression stall(QStringLiteral("stall (\\d+) ms"));
+        static const QRegularExpression at(QStringLiteral("^(.*) at (\\d+) ms"));
+        static const QRegularExpression key(QStringLiteral("key press at (\\d+) ms, focus (\\S+)"));
+        if (const auto m = stall.match(line); m.hasMatch()) {
+            const qint64 ms = m.captured(1).toLongLong();
+            if (ms > outcome.longestStallMs) {
+                outcome.longestStallMs = ms;
+                outcome.longestStall = line.mid(line.indexOf(QStringLiteral("stall")));
+            }
+        } else if (const auto m = key.match(line); m.hasMatch()) {
+            if (m.captured(2) == QLatin1String("searchInput") && outcome.typingAcceptedMs < 0 &&
+                outcome.firstFrameMs >= 0) {
+                outcome.typingAcceptedMs = m.captured(1).toLongLong() - outcome.firstFrameMs;
+            }
+        } else if (const auto m = at.match(line); m.hasMatch()) {
+            if (m.captured(1).endsWith(QLatin1String("first frame")) && outcome.firstFrameMs < 0)
+                outcome.firstFrameMs = m.captured(2).toLongLong();
+            if (m.captured(1).endsWith(QLatin1String("bootstrap finished")))
+                outcome.bootstrapMs = m.captured(2).toLongLong();
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_buffer;
+};
+
+void xdotool(const QStringList& arguments)
+{
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+Outcome runOnce(const QString& app, const QString& templateDb, int idleSeconds)
+{
+    QTemporaryDir run;
+    const QString data = run.path() + QStringLiteral("/data");
+    const QString home = run.path() + QStringLiteral("/home");
+    QDir().mkpath(data + QStringLiteral("/db"));
+    QDir().mkpath(home + QStringLiteral("/Pictures/Screenshots"));
+    QFile::copy(templateDb, data + QStringLiteral("/db/lorimek.db"));
+
+    AppRun process(app, data, home);
+    process.pump(30000, [&] { return process.outcome.firstFrameMs >= 0; });
+    // Type from the moment the window shows: Ctrl+K moves the focus to the search field, the
+    // letter after it is accepted once a key press reaches the field.
+    QElapsedTimer typing;
+    typing.start();
+    while (process.running() && process.outcome.typingAcceptedMs < 0 && typing.elapsed() < 20000) {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+k"), QStringLiteral("x")});
+        process.pump(20, [] { return false; });
+    }
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    process.pump(60000, [&] { return process.outcome.bootstrapMs >= 0; });
+    // Let the rescan's tail and the search field's attention settle before measuring.
+    process.pump(10000, [] { return false; });
+
+    const ProcessTimes before = readProcess(process.pid());
+    process.pump(idleSeconds * 1000, [] { return false; });
+    const ProcessTimes after = readProcess(process.pid());
+    process.outcome.idleCores = (after.cpuSeconds - before.cpuSeconds) / idleSeconds;
+    process.outcome.peakMiB = after.peakKiB / 1024;
+    return process.outcome;
+}
+
+int relaunchUnderXvfb(int argc, char** argv)
+{
+    QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
+                          QStringLiteral("-screen 0 1920x1080x24")};
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return QProcess::execute(QStringLiteral("xvfb-run"), arguments);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return relaunchUnderXvfb(argc, argv);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto option = [&](const char* name, const QString& fallback) {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
+    };
+    QList<int> sizes;
+    for (const QString& s : option("--sizes", QStringLiteral("0,10000,100000")).split(','))
+        sizes.append(s.toInt());
+    const QString dir =
+        option("--dir", QDir::tempPath() + QStringLiteral("/lorimek-bench-startup"));
+    const QString appPath = option("--app", QCoreApplication::applicationDirPath() +
+                                                QStringLiteral("/../src/app/lorimek"));
+    const int idleSeconds = option("--idle-seconds", QStringLiteral("15")).toInt();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        std::fprintf(stderr, "xdotool is needed to type into the window (scripts/install-deps)\n");
+        return 2;
+    }
+
+    std::printf("%-8s %12s %12s %12s %12s %10s %10s\n", "library", "first frame", "typing",
+                "bootstrap", "longest", "idle CPU", "peak RSS");
+    std::printf("%-8s %12s %12s %12s %12s %10s %10s\n", "", "ms", "ms after", "ms", "stall ms",
+                "cores", "MiB");
+    QStringList details;
+    for (const int size : sizes) {
+        const QString templateDb = libraryTemplate(dir, size);
+        const Outcome o = runOnce(appPath, templateDb, idleSeconds);
+        std::printf("%-8d %12lld %12lld %12lld %12lld %10.3f %10lld\n", size, o.firstFrameMs,
+                    o.typingAcceptedMs, o.bootstrapMs, o.longestStallMs, o.idleCores, o.peakMiB);
+        std::fflush(stdout);
+        details.append(QStringLiteral("%1: %2").arg(size).arg(o.longestStall));
+    }
+    std::printf("\nlongest stall of each run:\n");
+    for (const QString& line : details)
+        std::printf("  %s\n", qPrintable(line));
+    return 0;
+}

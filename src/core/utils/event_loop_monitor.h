@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QAbstractEventDispatcher;
+class QCoreApplication;
+
+// Debug output about the responsiveness of the event loop; off unless enabled, for example with
+// QT_LOGGING_RULES="lorimek.eventloop.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcEventLoop)
+
+// Watches the thread's event loop and reports every turn that kept it from input for longer than
+// a threshold, with the event that took longest and the work the code named meanwhile
+// (note()). A turn is the work between two of the dispatcher's wake-up and about-to-block
+// points; events are timed from one delivery to the next through an application event filter.
+// It also reports every key press a window receives with the item that had the keyboard focus,
+// and the milestones of start-up it is told of, so that a benchmark can tell when the window
+// appeared and when typing was accepted.
+class EventLoopMonitor : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int defaultThresholdMs = 50;
+
+    struct Stall {
+        qint64 ms = 0;
+        qint64 longestEventMs = 0;
+        QString longestEvent; // event type and receiver of the longest delivery
+        QStringList notes;    // what the code named during the turn
+    };
+
+    explicit EventLoopMonitor(QCoreApplication& app, int thresholdMs = defaultThresholdMs,
+                              QObject* parent = nullptr);
+    ~EventLoopMonitor() override;
+
+    // A monitor on `app` when the category's debug output is enabled, otherwise none.
+    static std::unique_ptr<EventLoopMonitor> createIfEnabled(QCoreApplication& app);
+
+    // Names the work that runs now (a slice of a bulk load, a rescan step, …); a stall report
+    // lists the names given during the stalled turn. Costs next to nothing without a monitor.
+    static void note(const char* what);
+
+    // Logs a moment of start-up ("first frame", …) measured with elapsedMs().
+    void reportMilestone(const QString& what, qint64 atMs);
+    // Milliseconds since the monitor was created; safe to call from any thread.
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    qint64 longestTurnMs() const { return m_longestTurnMs; }
+
+signals:
+    void stalled(const EventLoopMonitor::Stall& stall);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void beginTurnIfIdle(qint64 now);
+    void endTurn();
+    void addNote(const char* what);
+
+    static EventLoopMonitor* s_current;
+
+    QElapsedTimer m_clock;
+    QPointer<QAbstractEventDispatcher> m_dispatcher;
+    qint64 m_thresholdNs;
+    bool m_inTurn = false;
+    qint64 m_turnStartNs = 0;
+    struct Delivery {
+        int type = 0;
+        const char* className = nullptr;
+        QString objectName;
+        QString describe() const;
+    };
+    qint64 m_eventStartNs = 0;
+    Delivery m_current;
+    qint64 m_longestEventNs = 0;
+    Delivery m_longest;
+    QStringList m_notes;
+    qint64 m_longestTurnMs = 0;
+};
