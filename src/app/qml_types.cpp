@@ -11,6 +11,7 @@
 #include "app/window_handle.h"
 #include "features/auth/auth_form.h"
 #include "features/profile/account_model.h"
+#include "widgets/animation_gate.h"
 #include "widgets/box_shadow_item.h"
 #include "widgets/gradient_text_item.h"
 #include "widgets/icon_item.h"
@@ -38,6 +39,7 @@ void QmlTypes::registerAll()
     qmlRegisterType<RadialGlowItem>(uri, 1, 0, "RadialGlow");
     qmlRegisterType<ShimmerItem>(uri, 1, 0, "ShimmerPainter");
     qmlRegisterType<SearchRingItem>(uri, 1, 0, "SearchRingPainter");
+    qmlRegisterType<AnimationGate>(uri, 1, 0, "AnimationGate");
     qmlRegisterType<WindowHandle>(uri, 1, 0, "WindowHandle");
     qmlRegisterType<AuthForm>(uri, 1, 0, "AuthForm");
     const QString owned = QStringLiteral("provided by the application");

@@ -1,5 +1,7 @@
 #include "providers/service_graph.h"
 
+#include "core/utils/event_loop_monitor.h"
+#include "core/utils/event_loop_slice.h"
 #include "core/utils/image_dimensions.h"
 #include "core/utils/log.h"
 #include "data/models/app_settings.h"
@@ -47,6 +49,8 @@ template <typename T, typename Make> T& entry(std::unique_ptr<T>& slot, Make mak
     }
     return *slot;
 }
+constexpr int rowsPerRead = 512;
+
 } // namespace
 
 ServiceGraph::ServiceGraph(Roots roots, QObject* parent)
@@ -296,28 +300,72 @@ UpdateBannerState& ServiceGraph::updateBannerDismissedProvider()
 
 QCoro::Task<Status> ServiceGraph::appBootstrapProvider()
 {
+    // The graph may be torn down while the bootstrap waits between slices: nothing of it is
+    // touched after that.
+    const QPointer<ServiceGraph> self(this);
     if (m_bootstrapState == BootstrapState::NotStarted) {
         m_bootstrapState = BootstrapState::Running;
-        m_bootstrapOutcome = co_await runBootstrap();
+        const Status outcome = co_await runBootstrap();
+        if (!self) {
+            co_return outcome;
+        }
+        m_bootstrapOutcome = outcome;
         m_bootstrapState = BootstrapState::Finished;
         emit bootstrapFinished();
     } else if (m_bootstrapState == BootstrapState::Running) {
         co_await qCoro(this, &ServiceGraph::bootstrapFinished);
+        if (!self) {
+            co_return Status::failure(QStringLiteral("The service graph was torn down"));
+        }
     }
     co_return *m_bootstrapOutcome;
 }
 
+QCoro::Task<bool> ServiceGraph::loadVectorIndex()
+{
+    const QPointer<ServiceGraph> self(this);
+    VectorIndex::Loader loader(vectorIndexProvider(), screenshotRepositoryProvider());
+    EventLoopSlice slice(m_sliceMilliseconds);
+    bool sliced = false;
+    while (true) {
+        EventLoopMonitor::note("vector index load");
+        bool more = true;
+        do {
+            more = loader.loadSlice(rowsPerRead);
+        } while (more && !slice.due());
+        if (!more) {
+            break;
+        }
+        sliced = true;
+        co_await slice.next();
+        if (!self) {
+            co_return false;
+        }
+    }
+    // Searches that ran meanwhile saw part of the vectors; the revision runs them again.
+    if (sliced) {
+        libraryRevisionProvider().increment();
+    }
+    co_return true;
+}
+
 QCoro::Task<Status> ServiceGraph::runBootstrap()
 {
+    const QPointer<ServiceGraph> self(this);
     try {
         SettingsController& settings = settingsProvider();
         IndexingPipeline& pipeline = indexingPipelineProvider();
         ScreenshotWatcher& watcher = screenshotWatcherProvider();
-        VectorIndex& vectors = vectorIndexProvider();
+        vectorIndexProvider();
         ScreenshotRepository& repository = screenshotRepositoryProvider();
         CloudSyncService& cloud = cloudSyncServiceProvider();
 
-        vectors.load(repository);
+        // The window paints and takes typing while the vectors load; searches see the vectors
+        // loaded so far.
+        const bool loaded = co_await loadVectorIndex();
+        if (!loaded || !self) {
+            co_return Status::failure(QStringLiteral("The service graph was torn down"));
+        }
         _backfillDimensions(repository);
         applyRuntimeSettings();
         cloud.applySettings(settings.settings());
@@ -381,7 +429,9 @@ QCoro::Task<void> ServiceGraph::_backfillDimensions(ScreenshotRepository& reposi
     // Nobody waits for the backfill: it ends quietly when the store goes away during a pause.
     const QPointer<ScreenshotRepository> store(&repository);
     try {
+        EventLoopSlice slice(sliceMilliseconds);
         while (true) {
+            EventLoopMonitor::note("dimension backfill");
             const QList<ScreenshotPath> rows = store->rowsMissingDimensions();
             if (rows.isEmpty()) {
                 co_return;
@@ -392,6 +442,9 @@ QCoro::Task<void> ServiceGraph::_backfillDimensions(ScreenshotRepository& reposi
                 const std::optional<QSize> size = co_await ImageDimensions::read(row.path);
                 // An unreadable header becomes a 4 by 3 placeholder, so no row is read twice.
                 updates.append({row.id, size ? size->width() : 4, size ? size->height() : 3});
+                if (slice.due()) {
+                    co_await slice.next();
+                }
             }
             if (!store) {
                 co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/app_secrets.h"
+#include "core/utils/event_loop_slice.h"
 #include "core/utils/result.h"
 
 #include <QDateTime>
@@ -106,14 +107,22 @@ public:
     UpdateInfoState& updateInfoProvider();
     UpdateBannerState& updateBannerDismissedProvider();
 
-    // Fills in missing image dimensions in batches of 60 with a 40 ms pause between them.
+    // Fills in missing image dimensions in batches of 60 with a 40 ms pause between them; a
+    // batch returns to the event loop whenever it has read headers for a slice's time.
     static QCoro::Task<void> _backfillDimensions(ScreenshotRepository& repository);
+
+    // The longest a bulk step of the bootstrap holds the event loop before it lets the window
+    // paint and take input (at least one read of rows runs per slice).
+    static constexpr int sliceMilliseconds = EventLoopSlice::defaultMilliseconds;
+    void setSliceMilliseconds(int ms) { m_sliceMilliseconds = ms; }
 
 signals:
     void bootstrapFinished();
 
 private:
     QCoro::Task<Status> runBootstrap();
+    // Loads the vector index in slices; false when the graph went away meanwhile.
+    QCoro::Task<bool> loadVectorIndex();
     void applyRuntimeSettings();
     void onSettingsChanged(const AppSettings& previous, const AppSettings& current);
     void startRescan(const QStringList& folders, const QStringList& excludePatterns);
@@ -145,6 +154,7 @@ private:
     std::unique_ptr<UpdateInfoState> m_updateInfo;
     std::unique_ptr<UpdateBannerState> m_updateBanner;
 
+    int m_sliceMilliseconds = sliceMilliseconds;
     enum class BootstrapState { NotStarted, Running, Finished };
     BootstrapState m_bootstrapState = BootstrapState::NotStarted;
     std::optional<Status> m_bootstrapOutcome;

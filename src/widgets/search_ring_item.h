@@ -2,32 +2,34 @@
 
 #include <QQuickPaintedItem>
 
-// The search field's ring: a pill filled with a turning sweep of blues. The field covers all but
-// the outer `thickness`. `turn` and `pulse` run from 0 to 1; `active` is the field's focus.
+#include <array>
+
+// One part of the search field's ring: a disc filled with the sweep of blues, painted once for
+// its size. The ring turns by rotating the disc in the scene graph and pulses by fading the
+// pulse part in and out, so no frame of either animation paints anything.
+//  - Base: the calm sweep, at full strength (the ring fades it to half when unfocused).
+//  - Pulse: what the pulse adds at its peak, drawn over the base part.
 class SearchRingItem : public QQuickPaintedItem {
     Q_OBJECT
-    Q_PROPERTY(qreal turn READ turn WRITE setTurn NOTIFY changed)
-    Q_PROPERTY(qreal pulse READ pulse WRITE setPulse NOTIFY changed)
-    Q_PROPERTY(qreal strength READ strength WRITE setStrength NOTIFY changed)
+    Q_PROPERTY(Part part READ part WRITE setPart NOTIFY partChanged)
 
 public:
+    enum class Part { Base, Pulse };
+    Q_ENUM(Part)
+
     explicit SearchRingItem(QQuickItem* parent = nullptr);
 
-    qreal turn() const { return m_turn; }
-    void setTurn(qreal turn);
-    qreal pulse() const { return m_pulse; }
-    void setPulse(qreal pulse);
-    // 1 when the field is focused, 0.5 otherwise (animated in between).
-    qreal strength() const { return m_strength; }
-    void setStrength(qreal strength);
+    Part part() const { return m_part; }
+    void setPart(Part part);
+
+    // Opacity of each of the five colour stops (at 0, 0.25, 0.5, 0.75 and 1 of the sweep).
+    static std::array<qreal, 5> stopOpacities(Part part);
 
     void paint(QPainter* painter) override;
 
 signals:
-    void changed();
+    void partChanged();
 
 private:
-    qreal m_turn = 0;
-    qreal m_pulse = 0;
-    qreal m_strength = 0.5;
+    Part m_part = Part::Base;
 };

@@ -2,28 +2,15 @@
 
 #include <QQuickPaintedItem>
 
-// The loading placeholder's band: a blue diagonal band over chip grey at animation value
-// `progress` (0 to 1, driven from QML).
+// The loading placeholder's band as it stands at the start of a sweep, painted once for its
+// size: a strip 2.8 box widths long whose right end is the box at the start of the sweep.
+// ShimmerBox moves the strip across the box (1.8 box widths per sweep) instead of painting
+// each frame.
 class ShimmerItem : public QQuickPaintedItem {
     Q_OBJECT
-    Q_PROPERTY(qreal progress READ progress WRITE setProgress NOTIFY progressChanged)
-    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
 
 public:
     explicit ShimmerItem(QQuickItem* parent = nullptr);
 
-    qreal progress() const { return m_progress; }
-    void setProgress(qreal progress);
-    qreal radius() const { return m_radius; }
-    void setRadius(qreal radius);
-
     void paint(QPainter* painter) override;
-
-signals:
-    void progressChanged();
-    void radiusChanged();
-
-private:
-    qreal m_progress = 0;
-    qreal m_radius = 0;
 };

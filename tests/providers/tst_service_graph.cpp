@@ -16,6 +16,7 @@
 #include "support/fake_backend_client.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -119,6 +120,46 @@ struct Harness {
     }
 };
 
+// A library of `count` rows with distinct stored embeddings (every seventh row has none); the
+// ids of the rows with one, in rowid order.
+QList<qint64> addRowsWithEmbeddings(Harness& h, int count)
+{
+    QList<qint64> withVector;
+    h.db->execute("BEGIN");
+    SqlStatement insert = h.db->prepare(
+        "INSERT INTO screenshots (path, file_name, folder, file_size, content_hash, taken_at, "
+        "indexed_at, status, embedding, width, height) "
+        "VALUES (?, ?, '/library', 10, '', 0, 0, 'done', ?, 8, 6)");
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString("row-%1.png").arg(i);
+        insert.bind(1, "/library/" + name);
+        insert.bind(2, name);
+        if (i % 7 == 3) {
+            insert.bind(3, nullptr);
+        } else {
+            Embedding vector(256, 0.0f);
+            vector[i % 256] = 1.0f;
+            vector[(i * 31 + 7) % 256] -= 0.5f;
+            vector[255 - i % 200] += float(i) / float(count);
+            insert.bindBlob(3, EmbeddingService::encode(vector));
+        }
+        insert.execute();
+        insert.reset();
+        if (i % 7 != 3) {
+            withVector.append(h.db->queryInt("SELECT last_insert_rowid()"));
+        }
+    }
+    h.db->execute("COMMIT");
+    return withVector;
+}
+
+// Runs the bootstrap without waiting for it; `outcome` is set when it ends.
+QCoro::Task<void> startBootstrap(ServiceGraph& graph,
+                                 std::shared_ptr<std::optional<Status>> outcome)
+{
+    *outcome = co_await graph.appBootstrapProvider();
+}
+
 } // namespace
 
 class TestServiceGraph : public QObject {
@@ -134,6 +175,8 @@ private slots:
     void enrichmentFollowsBackendConfiguration();
     void bootstrapRunsOnce();
     void backfillFillsDimensions();
+    void slicedBootstrapEndsInTheSameState();
+    void graphTornDownBetweenSlices();
     void missingRootEntryFails_data();
     void missingRootEntryFails();
 
@@ -318,6 +361,90 @@ void TestServiceGraph::backfillFillsDimensions()
     QCOMPARE(repository.byId(known)->width(), 7);
     QCOMPARE(repository.rowsMissingDimensions().size(), 0);
     QCOMPARE(h.db->queryInt("SELECT count(*) FROM screenshots WHERE width = 4 AND height = 3"), 72);
+}
+
+void TestServiceGraph::slicedBootstrapEndsInTheSameState()
+{
+    Harness h;
+    const QList<qint64> stored = addRowsWithEmbeddings(h, 2000);
+    // Rows the backfill completes, and a watched folder whose files the rescan queues.
+    writePng(h.folder("backfill/real.png"), 64, 48);
+    const qint64 real = h.addIndexedRow(h.folder("backfill/real.png"));
+    const qint64 missing = h.addIndexedRow(h.folder("backfill/missing.png"));
+    writePng(h.folder("shots/a.png"), 16, 9);
+    writePng(h.folder("shots/b.png"), 20, 10);
+    QVERIFY(h.setFolders({h.folder("shots")}, {}).ok());
+
+    // The same library loaded in one pass, as a reference.
+    VectorIndex expected;
+    expected.load(h.graph->screenshotRepositoryProvider());
+    QCOMPARE(expected.size(), qsizetype(stored.size()));
+
+    // Every read of the load becomes its own slice.
+    h.graph->setSliceMilliseconds(0);
+    QSignalSpy revisions(&h.graph->libraryRevisionProvider(), &RevisionCounter::valueChanged);
+    VectorIndex& vectors = h.graph->vectorIndexProvider();
+    auto outcome = std::make_shared<std::optional<Status>>();
+    startBootstrap(*h.graph, outcome);
+    // The first slice is in and the event loop runs: a search now sees part of the vectors...
+    QVERIFY(vectors.size() > 0);
+    QVERIFY(vectors.size() < expected.size());
+    QVERIFY(!outcome->has_value());
+    QTRY_VERIFY(outcome->has_value());
+    QVERIFY(outcome->value().ok());
+    // ... and runs again once all of them are in.
+    QVERIFY(revisions.count() >= 1);
+
+    // The backfill and the rescan ran as before.
+    ScreenshotRepository& repository = h.graph->screenshotRepositoryProvider();
+    QTRY_COMPARE(repository.byId(real)->width(), 64);
+    QCOMPARE(repository.byId(real)->height(), 48);
+    QTRY_COMPARE(repository.byId(missing)->width(), 4);
+    QCOMPARE(repository.rowsMissingDimensions().size(), 0);
+    QTRY_COMPARE(h.statusOf(QFileInfo(h.folder("shots/a.png")).absoluteFilePath()),
+                 QString("done"));
+    QTRY_COMPARE(h.statusOf(QFileInfo(h.folder("shots/b.png")).absoluteFilePath()),
+                 QString("done"));
+    QTRY_VERIFY(h.graph->indexingPipelineProvider().isIdle());
+
+    // Apart from the two files the rescan indexed, the same index as the single-pass load:
+    // the same vectors in the same order.
+    VectorIndex loaded = vectors;
+    for (const QString name : {"shots/a.png", "shots/b.png"}) {
+        const auto row = repository.byPath(QFileInfo(h.folder(name)).absoluteFilePath());
+        QVERIFY(row && loaded.contains(row->id()));
+        loaded.remove(row->id());
+    }
+    QCOMPARE(loaded.size(), expected.size());
+    for (const qint64 id : stored) {
+        QCOMPARE(loaded.vector(id), expected.vector(id));
+    }
+    for (const int probe : {0, 17, 200}) {
+        Embedding query(256, 0.0f);
+        query[probe] = 1.0f;
+        query[(probe + 5) % 256] = 0.5f;
+        QCOMPARE(loaded.topK(query), expected.topK(query));
+    }
+}
+
+void TestServiceGraph::graphTornDownBetweenSlices()
+{
+    Harness h;
+    const QList<qint64> stored = addRowsWithEmbeddings(h, 3000);
+    h.graph->setSliceMilliseconds(0);
+    VectorIndex& vectors = h.graph->vectorIndexProvider();
+    auto outcome = std::make_shared<std::optional<Status>>();
+    startBootstrap(*h.graph, outcome);
+    QVERIFY(vectors.size() > 0);
+    QVERIFY(vectors.size() < stored.size());
+
+    // Torn down while the load waits for its next slice: the bootstrap ends without touching
+    // the graph again, and reports that it did not finish.
+    h.graph.reset();
+    QTRY_VERIFY(outcome->has_value());
+    QVERIFY(!outcome->value().ok());
+    // The event loop goes on without the graph.
+    QTest::qWait(50);
 }
 
 void TestServiceGraph::missingRootEntryFails_data()

@@ -1,6 +1,5 @@
 #include "core/utils/event_loop_monitor.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -16,6 +15,7 @@ EventLoopMonitor* EventLoopMonitor::s_current = nullptr;
 namespace {
 constexpr qint64 nsPerMs = 1000000;
 constexpr int maxNotes = 8;
+constexpr int probeMs = 10;
 } // namespace
 
 QString EventLoopMonitor::Delivery::describe() const
@@ -33,20 +33,14 @@ QString EventLoopMonitor::Delivery::describe() const
 
 EventLoopMonitor::EventLoopMonitor(QCoreApplication& app, int thresholdMs, QObject* parent)
     : QObject(parent)
-    , m_dispatcher(QAbstractEventDispatcher::instance(app.thread()))
     , m_thresholdNs(qint64(thresholdMs) * nsPerMs)
 {
     m_clock.start();
     app.installEventFilter(this);
-    if (m_dispatcher) {
-        // Both signals mark the edge of a turn: which one comes first differs between the
-        // dispatchers (glib emits about-to-block before it polls, the Unix one after it has run
-        // the posted events), so a turn runs from its first event to the next edge.
-        connect(m_dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                &EventLoopMonitor::endTurn, Qt::DirectConnection);
-        connect(m_dispatcher, &QAbstractEventDispatcher::awake, this, &EventLoopMonitor::endTurn,
-                Qt::DirectConnection);
-    }
+    m_probe.setTimerType(Qt::PreciseTimer);
+    m_probe.setInterval(probeMs);
+    connect(&m_probe, &QTimer::timeout, this, &EventLoopMonitor::onProbe);
+    m_probe.start();
     s_current = this;
 }
 
@@ -75,7 +69,7 @@ void EventLoopMonitor::note(const char* what)
 void EventLoopMonitor::addNote(const char* what)
 {
     const QString text = QString::fromLatin1(what);
-    if (m_inTurn && m_notes.size() < maxNotes && !m_notes.contains(text)) {
+    if (m_notes.size() < maxNotes && !m_notes.contains(text)) {
         m_notes.append(text);
     }
 }
@@ -85,27 +79,14 @@ void EventLoopMonitor::reportMilestone(const QString& what, qint64 atMs)
     qCDebug(lcEventLoop).noquote().nospace() << what << " at " << atMs << " ms";
 }
 
-void EventLoopMonitor::beginTurnIfIdle(qint64 now)
-{
-    if (m_inTurn) {
-        return;
-    }
-    m_inTurn = true;
-    m_turnStartNs = now;
-    m_longestEventNs = 0;
-    m_longest = Delivery();
-    m_notes.clear();
-}
-
 bool EventLoopMonitor::eventFilter(QObject* watched, QEvent* event)
 {
     const qint64 now = m_clock.nsecsElapsed();
-    if (m_inTurn && now - m_eventStartNs > m_longestEventNs) {
+    if (now - m_eventStartNs > m_longestEventNs) {
         // The previous delivery lasted until this one began (or nested it).
         m_longestEventNs = now - m_eventStartNs;
         m_longest = m_current;
     }
-    beginTurnIfIdle(now);
     m_eventStartNs = now;
     m_current =
         Delivery{int(event->type()), watched->metaObject()->className(), watched->objectName()};
@@ -123,26 +104,30 @@ bool EventLoopMonitor::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void EventLoopMonitor::endTurn()
+void EventLoopMonitor::onProbe()
 {
-    if (!m_inTurn) {
-        return;
-    }
     const qint64 now = m_clock.nsecsElapsed();
-    if (now - m_eventStartNs > m_longestEventNs) {
+    const qint64 sinceTick = now - m_lastTickNs;
+    const qint64 started = m_lastTickNs;
+    m_lastTickNs = now;
+    // The probe event itself ends the previous delivery.
+    if (now - m_eventStartNs > m_longestEventNs && m_eventStartNs >= started) {
         m_longestEventNs = now - m_eventStartNs;
         m_longest = m_current;
     }
-    m_inTurn = false;
-    const qint64 turnNs = now - m_turnStartNs;
-    m_longestTurnMs = std::max(m_longestTurnMs, turnNs / nsPerMs);
-    if (turnNs <= m_thresholdNs) {
-        return;
+    const qint64 stallNs = sinceTick - qint64(probeMs) * nsPerMs;
+    if (stallNs > m_thresholdNs) {
+        const Stall stall{stallNs / nsPerMs, m_longestEventNs / nsPerMs, m_longest.describe(),
+                          m_notes};
+        m_longestStallMs = std::max(m_longestStallMs, stall.ms);
+        qCDebug(lcEventLoop).noquote().nospace()
+            << "stall " << stall.ms << " ms at " << started / nsPerMs << " ms: longest event "
+            << stall.longestEventMs << " ms (" << stall.longestEvent << ")"
+            << (stall.notes.isEmpty() ? QString()
+                                      : QStringLiteral("; ran ") + stall.notes.join(", "));
+        emit stalled(stall);
     }
-    const Stall stall{turnNs / nsPerMs, m_longestEventNs / nsPerMs, m_longest.describe(), m_notes};
-    qCDebug(lcEventLoop).noquote().nospace()
-        << "stall " << stall.ms << " ms at " << m_turnStartNs / nsPerMs << " ms: longest event "
-        << stall.longestEventMs << " ms (" << stall.longestEvent << ")"
-        << (stall.notes.isEmpty() ? QString() : QStringLiteral("; ran ") + stall.notes.join(", "));
-    emit stalled(stall);
+    m_longestEventNs = 0;
+    m_longest = Delivery();
+    m_notes.clear();
 }

@@ -3,23 +3,23 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
-class QAbstractEventDispatcher;
 class QCoreApplication;
 
 // Debug output about the responsiveness of the event loop; off unless enabled, for example with
 // QT_LOGGING_RULES="lorimek.eventloop.debug=true".
 Q_DECLARE_LOGGING_CATEGORY(lcEventLoop)
 
-// Watches the thread's event loop and reports every turn that kept it from input for longer than
-// a threshold, with the event that took longest and the work the code named meanwhile
-// (note()). A turn is the work between two of the dispatcher's wake-up and about-to-block
-// points; events are timed from one delivery to the next through an application event filter.
+// Watches the thread's event loop and reports every stretch of more than a threshold in which
+// it could not take input, with the event that took longest meanwhile and the work the code named
+// (note()). A probe timer ticks every 10 ms; a tick that comes late by more than the threshold
+// marks a stall (this holds through nested event loops and work between events alike). Events
+// are timed from one delivery to the next through an application event filter.
 // It also reports every key press a window receives with the item that had the keyboard focus,
 // and the milestones of start-up it is told of, so that a benchmark can tell when the window
 // appeared and when typing was accepted.
@@ -50,7 +50,7 @@ public:
     void reportMilestone(const QString& what, qint64 atMs);
     // Milliseconds since the monitor was created; safe to call from any thread.
     qint64 elapsedMs() const { return m_clock.elapsed(); }
-    qint64 longestTurnMs() const { return m_longestTurnMs; }
+    qint64 longestStallMs() const { return m_longestStallMs; }
 
 signals:
     void stalled(const EventLoopMonitor::Stall& stall);
@@ -59,17 +59,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void beginTurnIfIdle(qint64 now);
-    void endTurn();
+    void onProbe();
     void addNote(const char* what);
 
     static EventLoopMonitor* s_current;
 
     QElapsedTimer m_clock;
-    QPointer<QAbstractEventDispatcher> m_dispatcher;
+    QTimer m_probe;
     qint64 m_thresholdNs;
-    bool m_inTurn = false;
-    qint64 m_turnStartNs = 0;
+    qint64 m_lastTickNs = 0;
     struct Delivery {
         int type = 0;
         const char* className = nullptr;
@@ -81,5 +79,5 @@ private:
     qint64 m_longestEventNs = 0;
     Delivery m_longest;
     QStringList m_notes;
-    qint64 m_longestTurnMs = 0;
+    qint64 m_longestStallMs = 0;
 };

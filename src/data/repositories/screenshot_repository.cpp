@@ -388,6 +388,33 @@ EmbeddingRows ScreenshotRepository::allEmbeddings() const
     return EmbeddingRows(m_db);
 }
 
+qint64 ScreenshotRepository::visitEmbeddings(
+    qint64 afterId, int limit, const std::function<void(qint64, QByteArrayView)>& visit) const
+{
+    // The rowid range keeps every slice one forward read, without a statement left open across
+    // the event loop between slices.
+    SqlStatement statement = m_db.prepare(
+        QStringLiteral("SELECT id, embedding FROM screenshots WHERE id > ? ORDER BY id LIMIT ?"));
+    statement.bindAll(afterId, limit);
+    sqlite3_stmt* const handle = statement.handle();
+    qint64 last = afterId;
+    while (statement.next()) {
+        last = sqlite3_column_int64(handle, 0);
+        if (sqlite3_column_type(handle, 1) == SQLITE_NULL) {
+            continue;
+        }
+        const void* data = sqlite3_column_blob(handle, 1);
+        const int size = sqlite3_column_bytes(handle, 1);
+        visit(last, QByteArrayView(static_cast<const char*>(data), data ? size : 0));
+    }
+    return last;
+}
+
+qint64 ScreenshotRepository::rowCount() const
+{
+    return m_db.queryInt(QStringLiteral("SELECT COUNT(*) FROM screenshots"));
+}
+
 QList<KeywordHit> ScreenshotRepository::keywordSearch(const QString& query) const
 {
     if (query.isEmpty()) {

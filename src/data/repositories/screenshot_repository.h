@@ -123,6 +123,14 @@ public:
     QList<ScreenshotPath> rowsWithStatus(IndexStatus status) const;
     // Every stored embedding, lazily (see EmbeddingRows).
     EmbeddingRows allEmbeddings() const;
+    // The bulk read of the vector index's load: the stored embeddings of the rows after
+    // `afterId`, in rowid order, at most `limit` of them. `visit(id, bytes)` sees each BLOB in
+    // place, valid only during the call. Returns the id of the last row read (`afterId` when
+    // there was none), so that the next slice can start after it.
+    qint64 visitEmbeddings(qint64 afterId, int limit,
+                           const std::function<void(qint64, QByteArrayView)>& visit) const;
+    // The number of rows, a bound on the number of stored embeddings (cheap: an index count).
+    qint64 rowCount() const;
     // `query` is an FTS5 match expression. Best first, at most 400. An empty query, or one FTS5
     // rejects, gives no hits; other failures (a closed database, …) throw DatabaseError.
     QList<KeywordHit> keywordSearch(const QString& query) const;

@@ -30,6 +30,7 @@ Rectangle {
         id: ring
         objectName: "searchField"
         active: bar.focused
+        busy: searchBar.loading
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -0.5
         width: Math.min(bar.focused ? 700 : 620, Math.max(240, bar.width - 2 * (controls.width + 24)))
@@ -59,19 +60,28 @@ Rectangle {
                     Behavior on color { ColorAnimation { duration: Theme.fastDuration } }
                 }
                 AppIcon {
+                    id: progress
                     objectName: "searchProgress"
+                    readonly property bool spinning: progressSpin.running && !progressSpin.paused
                     anchors.centerIn: parent
                     width: 16
                     height: 16
                     visible: searchBar.loading
                     name: "progress_arc"
                     color: Theme.primaryBlue
+                    AnimationGate {
+                        id: progressGate
+                        item: progress
+                        when: searchBar.loading
+                    }
                     RotationAnimation on rotation {
+                        id: progressSpin
                         from: 0
                         to: 360
                         duration: 900
                         loops: Animation.Infinite
-                        running: searchBar.loading
+                        running: true
+                        paused: !progressGate.running
                     }
                 }
             }
@@ -92,7 +102,10 @@ Rectangle {
                 selectByMouse: true
                 clip: true
 
-                onTextEdited: searchBar.edit(text)
+                onTextEdited: {
+                    searchBar.edit(text)
+                    ring.renew()
+                }
                 Keys.onPressed: (event) => {
                     if (shellModel.handleKey(event.key, event.modifiers, true))
                         event.accepted = true

@@ -6,7 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -132,7 +139,33 @@ private:
     double m_cutoff = -2.0;
 };
 
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+
 } // namespace
+
+void* allocateSlab(std::size_t bytes)
+{
+    if (bytes < 2 * hugePage) {
+        if (void* pointer = std::malloc(std::max<std::size_t>(bytes, 1))) {
+            return pointer;
+        }
+        throw std::bad_alloc();
+    }
+    const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* pointer = std::aligned_alloc(hugePage, rounded);
+    if (!pointer) {
+        throw std::bad_alloc();
+    }
+#ifdef MADV_HUGEPAGE
+    madvise(pointer, rounded, MADV_HUGEPAGE);
+#endif
+    return pointer;
+}
+
+void freeSlab(void* pointer, std::size_t)
+{
+    std::free(pointer);
+}
 
 float* VectorIndex::element(int slot, int index)
 {
@@ -168,11 +201,16 @@ void VectorIndex::put(qint64 id, const Embedding& vector)
 void VectorIndex::putBytes(qint64 id, QByteArrayView bytes)
 {
     const int slot = slotFor(id);
-    const qsizetype count = std::min<qsizetype>(bytes.size() / qsizetype(sizeof(float)), dims);
-    for (int j = 0; j < dims; ++j) {
-        *element(slot, j) =
-            j < count ? qFromLittleEndian<float>(bytes.data() + j * qsizetype(sizeof(float)))
-                      : 0.0f;
+    const int count = int(std::min<qsizetype>(bytes.size() / qsizetype(sizeof(float)), dims));
+    // Straight from the store's bytes into the slot's column of its block.
+    float* out = element(slot, 0);
+    const char* in = bytes.data();
+    int j = 0;
+    for (; j < count; ++j, in += sizeof(float)) {
+        out[std::size_t(j) * lanes] = qFromLittleEndian<float>(in);
+    }
+    for (; j < dims; ++j) {
+        out[std::size_t(j) * lanes] = 0.0f;
     }
 }
 
@@ -231,9 +269,42 @@ void VectorIndex::clear()
     m_holes = 0;
 }
 
+void VectorIndex::reserve(qsizetype count)
+{
+    const std::size_t blocks = (std::size_t(std::max<qsizetype>(count, 0)) + lanes - 1) / lanes;
+    m_data.reserve(blocks * blockFloats);
+    m_slotIds.reserve(std::size_t(count));
+    m_live.reserve(std::size_t(count));
+    m_slotOf.reserve(count);
+}
+
 void VectorIndex::load(const ScreenshotRepository& repository)
 {
-    loadRows(repository.allEmbeddings());
+    Loader loader(*this, repository);
+    while (loader.loadSlice(std::numeric_limits<int>::max())) {
+    }
+}
+
+VectorIndex::Loader::Loader(VectorIndex& index, const ScreenshotRepository& repository)
+    : m_index(index)
+    , m_repository(repository)
+{
+    m_index.clear();
+    m_index.reserve(qsizetype(repository.rowCount()));
+}
+
+bool VectorIndex::Loader::loadSlice(int rows)
+{
+    if (m_done) {
+        return false;
+    }
+    VectorIndex& index = m_index;
+    const qint64 last = m_repository.visitEmbeddings(
+        m_lastId, rows, [&index](qint64 id, QByteArrayView bytes) { index.putBytes(id, bytes); });
+    // A slice that read no row was past the last one.
+    m_done = last == m_lastId;
+    m_lastId = last;
+    return !m_done;
 }
 
 Embedding VectorIndex::vector(qint64 id) const

@@ -12,6 +12,31 @@
 
 class ScreenshotRepository;
 
+// Allocates large arrays on huge pages where the system offers them: the slot array of a big
+// library is touched for the first time during the load, and 4 KiB page faults would cost about
+// as much as reading the vectors from the store.
+template <typename T> struct SlabAllocator {
+    using value_type = T;
+    SlabAllocator() = default;
+    template <typename U> SlabAllocator(const SlabAllocator<U>&) {}
+    T* allocate(std::size_t count);
+    void deallocate(T* pointer, std::size_t count);
+    template <typename U> bool operator==(const SlabAllocator<U>&) const { return true; }
+};
+
+void* allocateSlab(std::size_t bytes);
+void freeSlab(void* pointer, std::size_t bytes);
+
+template <typename T> T* SlabAllocator<T>::allocate(std::size_t count)
+{
+    return static_cast<T*>(allocateSlab(count * sizeof(T)));
+}
+
+template <typename T> void SlabAllocator<T>::deallocate(T* pointer, std::size_t count)
+{
+    freeSlab(pointer, count * sizeof(T));
+}
+
 // One hit of a similarity search: the screenshot and the dot product with the query.
 struct VectorHit {
     qint64 id = 0;
@@ -35,9 +60,25 @@ public:
     void put(qint64 id, const Embedding& vector);
     // Drops the vector of `id`, if any.
     void remove(qint64 id);
-    // Empties the index, then puts one vector per stored embedding, in the order of the query.
+    // Empties the index, then puts one vector per stored embedding, in rowid order.
     // Store failures propagate as DatabaseError (the index is then partly filled).
     void load(const ScreenshotRepository& repository);
+
+    // The same load in slices, so that the event loop can run between them; the index holds
+    // the vectors loaded so far. Starting one empties the index and reserves room for every row.
+    class Loader {
+    public:
+        Loader(VectorIndex& index, const ScreenshotRepository& repository);
+        // Loads up to `rows` further embeddings; false once every stored one is in.
+        bool loadSlice(int rows);
+        bool done() const { return m_done; }
+
+    private:
+        VectorIndex& m_index;
+        const ScreenshotRepository& m_repository;
+        qint64 m_lastId = 0;
+        bool m_done = false;
+    };
     // Any range of rows with `id` and a byte view `embedding` (byte count / 4 floats, LE).
     template <typename Rows> void loadRows(Rows&& rows)
     {
@@ -47,6 +88,8 @@ public:
         }
     }
     void clear();
+    // Room for `count` vectors without growing.
+    void reserve(qsizetype count);
 
     // At most 250 hits, best first; equal scores keep the index order.
     QList<VectorHit> topK(const Embedding& query) const;
@@ -66,9 +109,10 @@ private:
     float* element(int slot, int index);
     void compact();
 
-    std::vector<float> m_data;        // blocks of blockSlots × 256 floats, element-major
-    std::vector<qint64> m_slotIds;    // id of each used slot, in insertion order
-    std::vector<std::uint8_t> m_live; // 0 for a removed slot
+    std::vector<float, SlabAllocator<float>> m_data; // blocks of blockSlots × 256 floats,
+                                                     // element-major
+    std::vector<qint64> m_slotIds;                   // id of each used slot, in insertion order
+    std::vector<std::uint8_t> m_live;                // 0 for a removed slot
     QHash<qint64, int> m_slotOf;
     int m_holes = 0;
 };

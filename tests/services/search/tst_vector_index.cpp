@@ -81,6 +81,7 @@ private slots:
     void shorterVectorsScoreOverTheirLength();
     void loadRowsReplacesEverything();
     void loadFromRepository();
+    void slicedLoadMatchesTheRowWalk();
 };
 
 void TestVectorIndex::emptyIndexGivesNothing()
@@ -268,6 +269,58 @@ void TestVectorIndex::loadFromRepository()
     const QList<VectorHit> hits = index.topK(query);
     QCOMPARE(hits, referenceTopK(entries, query));
     QCOMPARE(hits.first().id, entries.first().first);
+}
+
+void TestVectorIndex::slicedLoadMatchesTheRowWalk()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::unique_ptr<AppDatabase> db = AppDatabase::open(dir.path());
+    ScreenshotRepository repository(*db);
+    LocalHashingEmbeddingService embedder;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("shot%1.png").arg(i);
+        const qint64 id = repository.upsertDiscovered(name, 100 + i, dir.path(), dir.filePath(name),
+                                                      QDateTime::currentDateTime());
+        if (i % 5 == 1) {
+            continue; // no embedding
+        }
+        IndexResult result;
+        result.id = id;
+        // Some short and some empty BLOBs: the rest of those vectors is zero.
+        QByteArray bytes =
+            EmbeddingService::encode(embedder.embed(QStringLiteral("word%1 common").arg(i % 9)));
+        if (i % 7 == 2) {
+            bytes.truncate(40);
+        } else if (i == 33) {
+            bytes.clear();
+        }
+        result.embedding = bytes;
+        repository.saveIndexResult(result);
+    }
+    // Rows deleted in between leave gaps in the ids.
+    repository.deleteByPath(dir.filePath(QStringLiteral("shot10.png")));
+    repository.deleteByPath(dir.filePath(QStringLiteral("shot11.png")));
+
+    VectorIndex walked;
+    walked.loadRows(repository.allEmbeddings());
+    VectorIndex sliced;
+    sliced.put(999, basis(3));
+    VectorIndex::Loader loader(sliced, repository);
+    QVERIFY(!sliced.contains(999));
+    int slices = 0;
+    while (loader.loadSlice(3)) {
+        ++slices;
+        QVERIFY(sliced.size() <= walked.size());
+    }
+    QVERIFY(loader.done());
+    QVERIFY(slices > 5);
+    QCOMPARE(sliced.size(), walked.size());
+    for (int probe = 0; probe < 256; probe += 37) {
+        QCOMPARE(sliced.topK(basis(probe)), walked.topK(basis(probe)));
+    }
+    const Embedding query = embedder.embed(QStringLiteral("word3 common"));
+    QCOMPARE(sliced.topK(query), walked.topK(query));
 }
 
 QTEST_GUILESS_MAIN(TestVectorIndex)
