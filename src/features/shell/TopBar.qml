@@ -89,6 +89,9 @@ Rectangle {
             TextInput {
                 id: input
                 objectName: "searchInput"
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "Search"
+                Accessible.editable: true
                 anchors.left: leading.right
                 anchors.leftMargin: 14
                 anchors.right: clearButton.visible ? clearButton.left : parent.right
