@@ -16,6 +16,7 @@
 #include "services/ocr/tesseract_ocr_service.h"
 #include "services/search/local_hashing_embedding_service.h"
 #include "services/search/vector_index.h"
+#include "services/watcher/screenshot_watcher.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -243,6 +244,25 @@ int main(int argc, char** argv)
         skipPass.msPerFile, skipPass.cpuMsPerFile, skipPass.processed, skipPass.failed);
     std::printf("library now holds %lld rows, vector index %lld vectors\n",
                 qint64(repository.count()), qint64(vectors.size()));
+    {
+        // What a rescan or a dropped folder holds the event loop for: the listing runs on a
+        // worker thread; deciding what to queue (one read of the manifest) runs here.
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList folders{shots};
+        const QStringList none;
+        const FolderScan scan = QCoro::waitFor(ScreenshotWatcher::scan(folders, none));
+        const double scanMs = timer.nsecsElapsed() / 1e6;
+        LocalHashingEmbeddingService embeddings;
+        CloudSyncService cloud(nullptr);
+        NullOcrService idle;
+        IndexingPipeline pipeline(repository, idle, embeddings, vectors, cloud);
+        timer.restart();
+        const int queued = pipeline.enqueueChanged(scan.files);
+        std::printf("scan of %lld files (worker thread) %.1f ms; deciding what to queue on the "
+                    "event loop %.1f ms (%d queued)\n",
+                    qint64(scan.files.size()), scanMs, timer.nsecsElapsed() / 1e6, queued);
+    }
 
     if (ocrSample > 0) {
         TesseractOcrService tesseract;

@@ -99,23 +99,29 @@ void IndexingPipeline::_publish(const IndexingStatus& next)
 
 void IndexingPipeline::enqueue(const DiscoveredFile& file)
 {
-    _enqueue(file);
+    if (_append(file)) {
+        _queueGrew();
+    }
 }
 
-bool IndexingPipeline::_enqueue(const DiscoveredFile& file)
+bool IndexingPipeline::_append(const DiscoveredFile& file)
 {
     if (m_haltReason || m_queuedPaths.contains(file.path())) {
         return false;
     }
     m_queuedPaths.insert(file.path());
     m_queue.enqueue(file);
+    return true;
+}
+
+void IndexingPipeline::_queueGrew()
+{
     _publish(m_status.copyWith(int(m_queue.size())));
-    // Only a file that lands within the read-ahead window needs a look now.
+    // Only files that land within the read-ahead window need a look now.
     if (m_running && m_queue.size() < m_ocr.parallelism()) {
         _readAhead();
     }
     _pump();
-    return true;
 }
 
 void IndexingPipeline::setPaused(bool paused)
@@ -431,9 +437,13 @@ int IndexingPipeline::enqueueChanged(const QList<DiscoveredFile>& files,
             known->status == QLatin1String("done")) {
             continue;
         }
-        if (_enqueue(file)) {
+        if (_append(file)) {
             ++queued;
         }
+    }
+    // One status for the whole batch: a folder of thousands must not redraw the footer for each.
+    if (queued > 0) {
+        _queueGrew();
     }
     return queued;
 }

@@ -47,7 +47,8 @@ public:
     // files are gone from the folders are removed. Lifts a halt.
     QCoro::Task<Status> rescan(QStringList folders, QStringList excludePatterns);
     // Queues each file unless the store already holds it (by path, as the file system compares
-    // paths) with the same size and status done. Returns how many were queued.
+    // paths) with the same size and status done, then publishes one status. Returns how many
+    // were queued.
     int enqueueChanged(const QList<DiscoveredFile>& files);
     // Removes the rows (and vectors) of files that the scan would have listed but did not find:
     // deleted while nothing watched. Only where the scan looked (FolderScan::covers), and only
@@ -86,8 +87,10 @@ private:
         std::optional<QCoro::Task<Result<QString>>> text;
     };
 
-    // Whether the file joined the queue.
-    bool _enqueue(const DiscoveredFile& file);
+    // Whether the file joined the queue (nothing is published or started yet).
+    bool _append(const DiscoveredFile& file);
+    // Publishes the queue's length and runs the pump.
+    void _queueGrew();
     QCoro::Task<void> _pump();
     QCoro::Task<Outcome> _process(DiscoveredFile file);
     // Recognition of one file, tried once more when it fails.

@@ -236,6 +236,7 @@ private slots:
     void rescanForgetsFilesDeletedMeanwhile();
     void fullDiskStopsTheRunOnce();
     void pipelineGoneMidRecognition();
+    void pipelineGoneMidRescan();
     void graphGoneMidRecognition();
 };
 
@@ -758,6 +759,29 @@ void TestIndexingPipeline::pipelineGoneMidRecognition()
     QTest::qWait(50);
     QCOMPARE(repository.byPath(dir.filePath("a.png"))->status(), IndexStatus::processing);
     QVERIFY(!repository.byPath(dir.filePath("b.png")));
+}
+
+void TestIndexingPipeline::pipelineGoneMidRescan()
+{
+    QTemporaryDir dir;
+    auto db = AppDatabase::open(dir.filePath("db"));
+    ScreenshotRepository repository(*db);
+    FakeOcr ocr;
+    LocalHashingEmbeddingService embeddings;
+    VectorIndex vectors;
+    CloudSyncService cloud(nullptr);
+    for (int i = 0; i < 500; ++i) {
+        writeBytes(dir.filePath(QString("shots/%1/s%2.png").arg(i % 10).arg(i)), "x");
+    }
+    auto pipeline = std::make_unique<IndexingPipeline>(repository, ocr, embeddings, vectors, cloud);
+    std::optional<Status> outcome;
+    QCoro::Task<void> rescan =
+        runRescan(pipeline.get(), {dir.filePath("shots")}, {}, &outcome); // lists on its thread
+    pipeline.reset();
+    QCoro::waitFor(std::move(rescan));
+    QVERIFY(outcome && !outcome->ok());
+    QCOMPARE(repository.count(), 0);
+    QVERIFY(ocr.seen.isEmpty());
 }
 
 void TestIndexingPipeline::graphGoneMidRecognition()
