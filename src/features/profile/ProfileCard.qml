@@ -11,6 +11,8 @@ Item {
 
     implicitHeight: holder.childrenRect.height + 2 * padding
 
+    Accessible.role: Accessible.Grouping
+
     BoxShadow {
         anchors.fill: parent
         radius: 16

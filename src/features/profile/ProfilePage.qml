@@ -77,6 +77,7 @@ Item {
                 objectName: "failedCard"
                 visible: page.view === "failed"
                 width: parent.width
+                Accessible.name: "Profile"
                 Text {
                     objectName: "failedText"
                     width: parent.width
@@ -101,7 +102,6 @@ Item {
                     ProfileCard {
                         objectName: "identityCard"
                         width: list.width
-                        Accessible.role: Accessible.Grouping
                         Accessible.name: accountModel.displayName
 
                         Row {
@@ -165,6 +165,7 @@ Item {
                     ProfileCard {
                         objectName: "statisticsCard"
                         width: list.width
+                        Accessible.name: "Library"
                         padding: 20
 
                         Row {
@@ -223,6 +224,7 @@ Item {
                     ProfileCard {
                         objectName: page.localOnly ? "localOnlyCard" : "accountCard"
                         width: list.width
+                        Accessible.name: page.localOnly ? "Local-only mode" : "Account"
 
                         Column {
                             width: parent.width

@@ -15,9 +15,11 @@
 #include "support/fake_backend_client.h"
 #include "support/loopback_backend_server.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QMimeData>
@@ -361,4 +363,14 @@ bool AccountHarness::drop(QQuickItem* item, const QStringList& paths)
     QDropEvent dropped(centreOf(item), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(item->window(), &dropped);
     return dropped.isAccepted();
+}
+
+QString AccountHarness::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void AccountHarness::setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
 }

@@ -71,6 +71,10 @@ public slots:
     QString makeImage(const QString& relative) const;
     QString makeFile(const QString& relative, const QByteArray& content) const;
 
+    // The desktop clipboard's text.
+    QString clipboardText() const;
+    void setClipboardText(const QString& text);
+
     // Drags through the window, as the desktop's drag and drop delivers them: the files of
     // `paths` enter over `item`'s centre, then leave again or are dropped.
     bool dragEnter(QQuickItem* item, const QStringList& paths);

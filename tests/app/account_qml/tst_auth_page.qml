@@ -245,6 +245,29 @@ Item {
             compare(password.echoMode, TextInput.Password)
         }
 
+        function test_passwordNeverReachesTheClipboard() {
+            const page = openPage("backend")
+            const password = input(page, "password")
+            password.text = "correct horse"
+            mouseClick(child(page, "passwordFieldReveal"))  // shown as plain text
+            compare(password.echoMode, TextInput.Normal)
+            for (const key of [StandardKey.Copy, StandardKey.Cut]) {
+                harness.setClipboardText("sentinel")
+                password.forceActiveFocus()
+                password.selectAll()
+                keySequence(key)
+                compare(harness.clipboardText(), "sentinel")
+                compare(password.text, "correct horse")
+            }
+            // The e-mail field copies as any field does.
+            const email = input(page, "email")
+            email.text = "ada@example.com"
+            email.forceActiveFocus()
+            email.selectAll()
+            keySequence(StandardKey.Copy)
+            compare(harness.clipboardText(), "ada@example.com")
+        }
+
         function test_fieldsClearedWhenThePageGoesAway() {
             verify(harness.start("backend"))
             const stack = createTemporaryObject(stackComponent, stage, { width: stage.width, height: stage.height })
