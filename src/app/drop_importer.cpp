@@ -141,8 +141,18 @@ QCoro::Task<void> DropImporter::_handleDrop(QList<QUrl> urls, QPointer<QObject> 
         outcome.queued += queued;
         outcome.alreadyIndexed += int(files.size()) - queued;
     }
-    if (!self || !requester) {
+    if (!self) {
         co_return;
     }
-    emit finished(requester, message(outcome));
+    // Announced from the event loop, never from inside the drop's own delivery, and only to a
+    // target that is still there by then.
+    const QString text = message(outcome);
+    QMetaObject::invokeMethod(
+        this,
+        [this, requester, text]() {
+            if (requester) {
+                emit finished(requester, text);
+            }
+        },
+        Qt::QueuedConnection);
 }

@@ -365,6 +365,13 @@ bool AccountHarness::drop(QQuickItem* item, const QStringList& paths)
     return dropped.isAccepted();
 }
 
+bool AccountHarness::dropAndDelete(QQuickItem* item, const QStringList& paths)
+{
+    const bool accepted = drop(item, paths);
+    delete item;
+    return accepted;
+}
+
 QString AccountHarness::clipboardText() const
 {
     return QGuiApplication::clipboard()->text();

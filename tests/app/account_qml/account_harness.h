@@ -80,6 +80,8 @@ public slots:
     bool dragEnter(QQuickItem* item, const QStringList& paths);
     void dragLeave(QQuickItem* item);
     bool drop(QQuickItem* item, const QStringList& paths);
+    // Drops, then deletes `item` at once: gone before anything of the drop can complete.
+    bool dropAndDelete(QQuickItem* item, const QStringList& paths);
 
 signals:
     void openedUrlChanged();

@@ -137,12 +137,11 @@ AmbientBackground {
             compare(harness.storedPaths().length, 0)
         }
 
-        function test_targetGoneBeforeTheScanEnds() {
+        function test_targetGoneBeforeTheMessage() {
             const target = openTarget()
             for (let i = 0; i < 40; ++i)
                 harness.makeImage("Many/shot-" + i + ".png")
-            verify(harness.drop(target, [harness.path("Many")]))
-            target.destroy()
+            verify(harness.dropAndDelete(target, [harness.path("Many")]))
             // The images are still indexed; only the message has nobody left to show it.
             tryVerify(() => harness.storedPaths().length === 40, 10000)
             tryVerify(() => harness.pipelineIdle, 10000)
