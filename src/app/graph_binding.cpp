@@ -2,13 +2,16 @@
 
 #include "app/drop_importer.h"
 #include "app/indexing_footer.h"
+#include "app/library_view_model.h"
 #include "app/router.h"
 #include "app/search_bar_model.h"
 #include "app/shell_model.h"
 #include "app/ui_models.h"
 #include "app/update_banner_model.h"
 #include "app/viewer_state.h"
+#include "data/repositories/screenshot_repository.h"
 #include "features/profile/account_model.h"
+#include "providers/library_controller.h"
 #include "providers/library_state.h"
 #include "providers/search_controller.h"
 #include "providers/search_interaction_tracker.h"
@@ -66,6 +69,7 @@ GraphBinding::GraphBinding(UiModels& models, ServiceGraph& graph, QObject* paren
     SettingsController& settings = graph.settingsProvider();
     m_models.dropImporter().attach(graph.indexingPipelineProvider(),
                                    [&settings]() { return settings.settings().excludePatterns(); });
+    bindLibrary();
     m_models.shell().setFirstShownAction([this]() { onShellFirstShown(); });
 }
 
@@ -158,6 +162,51 @@ void GraphBinding::bindUpdate()
             &UpdateBannerState::setDismissed);
     connect(&dismissed, &UpdateBannerState::dismissedChanged, &banner,
             [&banner, &dismissed]() { banner.setDismissed(dismissed.dismissed()); });
+}
+
+void GraphBinding::bindLibrary()
+{
+    LibraryViewModel& library = m_models.library();
+    library.setControllers(&m_graph.libraryControllerProvider());
+    ScreenshotRepository& screenshots = m_graph.screenshotRepositoryProvider();
+    library.setFavoriteWriter(
+        [&screenshots](qint64 id, bool favorite) { screenshots.setFavorite(id, favorite); });
+
+    // The dashboard's category lives in the graph for the whole run; both sides ignore a value
+    // equal to their own.
+    SelectedCategoryState& category = m_graph.selectedCategoryProvider();
+    library.setSelectedCategory(category.category().value_or(QString()));
+    connect(&library, &LibraryViewModel::selectedCategoryChanged, &category,
+            [&library, &category]() {
+                const QString chosen = library.selectedCategory();
+                category.set(chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen));
+            });
+    connect(&category, &SelectedCategoryState::changed, &library, [&library, &category]() {
+        library.setSelectedCategory(category.category().value_or(QString()));
+    });
+
+    CategoriesState& categories = m_graph.categoriesProvider();
+    auto applyCategories = [&library, &categories]() { library.setCategories(categories.value()); };
+    applyCategories();
+    connect(&categories, &CategoriesState::changed, this, applyCategories);
+
+    SettingsController& settings = m_graph.settingsProvider();
+    auto applySettings = [&library, &settings]() {
+        library.setWatchedFolders(settings.settings().watchedFolders());
+        library.setIndexingPaused(settings.settings().indexingPaused());
+    };
+    applySettings();
+    connect(&settings, &SettingsController::settingsChanged, this, applySettings);
+
+    IndexingStatusState& status = m_graph.indexingStatusProvider();
+    auto applyStatus = [&library, &status]() { library.setIndexingStatus(status.status()); };
+    applyStatus();
+    connect(&status, &IndexingStatusState::changed, this, applyStatus);
+
+    SearchController& search = m_graph.searchControllerProvider();
+    auto applySearch = [&library, &search]() { library.setSearchResults(search.results()); };
+    applySearch();
+    connect(&search, &SearchController::resultsChanged, this, applySearch);
 }
 
 void GraphBinding::onShellFirstShown()

@@ -23,6 +23,7 @@ private:
     void bindRail();
     void bindAccount();
     void bindUpdate();
+    void bindLibrary();
     void onShellFirstShown();
 
     UiModels& m_models;

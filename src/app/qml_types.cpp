@@ -1,8 +1,13 @@
 #include "app/qml_types.h"
 
+#include "app/card_window_model.h"
 #include "app/drop_importer.h"
+#include "app/image_providers.h"
+#include "app/library_feed.h"
+#include "app/library_view_model.h"
 #include "app/nav_items_model.h"
 #include "app/router.h"
+#include "app/screenshot_list_model.h"
 #include "app/search_bar_model.h"
 #include "app/shell_model.h"
 #include "app/theme/app_theme.h"
@@ -16,9 +21,11 @@
 #include "widgets/gradient_text_item.h"
 #include "widgets/icon_item.h"
 #include "widgets/radial_glow_item.h"
+#include "widgets/rounded_image_item.h"
 #include "widgets/search_ring_item.h"
 #include "widgets/shimmer_item.h"
 
+#include <QImageReader>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQml>
@@ -42,6 +49,12 @@ void QmlTypes::registerAll()
     qmlRegisterType<AnimationGate>(uri, 1, 0, "AnimationGate");
     qmlRegisterType<WindowHandle>(uri, 1, 0, "WindowHandle");
     qmlRegisterType<AuthForm>(uri, 1, 0, "AuthForm");
+    qmlRegisterType<LibraryFeed>(uri, 1, 0, "LibraryFeed");
+    qmlRegisterType<CardWindowModel>(uri, 1, 0, "CardWindowModel");
+    qmlRegisterType<RoundedImageItem>(uri, 1, 0, "RoundedImage");
+    qmlRegisterSingletonType<ShadowImages>(
+        uri, 1, 0, "ShadowImages",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new ShadowImages(); });
     const QString owned = QStringLiteral("provided by the application");
     qmlRegisterUncreatableType<Router>(uri, 1, 0, "Router", owned);
     qmlRegisterUncreatableType<ShellModel>(uri, 1, 0, "ShellModel", owned);
@@ -51,6 +64,8 @@ void QmlTypes::registerAll()
     qmlRegisterUncreatableType<UpdateBannerModel>(uri, 1, 0, "UpdateBannerModel", owned);
     qmlRegisterUncreatableType<AccountModel>(uri, 1, 0, "AccountModel", owned);
     qmlRegisterUncreatableType<DropImporter>(uri, 1, 0, "DropImporter", owned);
+    qmlRegisterUncreatableType<LibraryViewModel>(uri, 1, 0, "LibraryViewModel", owned);
+    qmlRegisterUncreatableType<ScreenshotListModel>(uri, 1, 0, "ScreenshotListModel", owned);
     QQuickStyle::setStyle(QStringLiteral("LorimekStyle"));
 }
 
@@ -58,4 +73,10 @@ void QmlTypes::prepareEngine(QQmlEngine& engine)
 {
     registerAll();
     engine.addImportPath(QStringLiteral("qrc:/app/theme"));
+    // The viewer decodes up to 100 megapixels (400 MB at four bytes a pixel); the toolkit's
+    // default allocation limit refuses far smaller images.
+    QImageReader::setAllocationLimit(512);
+    engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailImageProvider());
+    engine.addImageProvider(QStringLiteral("screenshot"), new ScreenshotImageProvider());
+    engine.addImageProvider(QStringLiteral("shadow"), new ShadowImageProvider());
 }

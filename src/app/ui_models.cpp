@@ -1,6 +1,7 @@
 #include "app/ui_models.h"
 
 #include "app/drop_importer.h"
+#include "app/library_view_model.h"
 #include "app/router.h"
 #include "app/search_bar_model.h"
 #include "app/shell_model.h"
@@ -19,6 +20,7 @@ UiModels::UiModels(QObject* parent)
     , m_update(new UpdateBannerModel(this))
     , m_account(new AccountModel(m_router, this))
     , m_dropImporter(new DropImporter(this))
+    , m_library(new LibraryViewModel(this))
 {
 }
 
@@ -31,4 +33,5 @@ void UiModels::expose(QQmlContext& context) const
     context.setContextProperty(QStringLiteral("updateBanner"), m_update);
     context.setContextProperty(QStringLiteral("accountModel"), m_account);
     context.setContextProperty(QStringLiteral("dropImporter"), m_dropImporter);
+    context.setContextProperty(QStringLiteral("library"), m_library);
 }

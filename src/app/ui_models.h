@@ -4,6 +4,7 @@
 
 class AccountModel;
 class DropImporter;
+class LibraryViewModel;
 class QQmlContext;
 class Router;
 class SearchBarModel;
@@ -12,7 +13,8 @@ class UpdateBannerModel;
 class ViewerState;
 
 // The interface's view models, created together and handed to QML as context properties:
-// appRouter, shellModel, viewerState, searchBar, updateBanner, accountModel and dropImporter.
+// appRouter, shellModel, viewerState, searchBar, updateBanner, accountModel, dropImporter and
+// library.
 class UiModels : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ public:
     UpdateBannerModel& update() const { return *m_update; }
     AccountModel& account() const { return *m_account; }
     DropImporter& dropImporter() const { return *m_dropImporter; }
+    LibraryViewModel& library() const { return *m_library; }
 
     void expose(QQmlContext& context) const;
 
@@ -36,4 +39,5 @@ private:
     UpdateBannerModel* m_update;
     AccountModel* m_account;
     DropImporter* m_dropImporter;
+    LibraryViewModel* m_library;
 };

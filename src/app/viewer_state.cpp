@@ -1,6 +1,30 @@
 #include "app/viewer_state.h"
 
+#include "app/screenshot_list_model.h"
 #include "providers/library_state.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcViewer, "lorimek.app.viewer")
+
+namespace {
+const QString fileGone = QStringLiteral("The file is no longer there");
+} // namespace
+
+ViewerState::ViewerState(QObject* parent)
+    : QObject(parent)
+    , m_files(PlatformFiles::create())
+    , m_writeText([](const QString& text) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(text);
+        }
+    })
+{
+}
+
+ViewerState::~ViewerState() = default;
 
 void ViewerState::attach(SelectedScreenshotState& state)
 {
@@ -12,9 +36,25 @@ void ViewerState::attach(SelectedScreenshotState& state)
     emit selectedChanged();
 }
 
+void ViewerState::setPlatformFiles(std::shared_ptr<PlatformFiles> files)
+{
+    m_files = std::move(files);
+}
+
+void ViewerState::setTextClipboard(std::function<void(const QString&)> write)
+{
+    m_writeText = std::move(write);
+}
+
 std::optional<Screenshot> ViewerState::selected() const
 {
     return m_state ? m_state->screenshot() : m_selected;
+}
+
+qint64 ViewerState::selectedId() const
+{
+    const auto shot = selected();
+    return shot ? shot->id() : -1;
 }
 
 QVariantMap ViewerState::selectedVariant() const
@@ -28,16 +68,63 @@ QVariantMap ViewerState::selectedVariant() const
             {QStringLiteral("title"), shot->title()}};
 }
 
+QUrl ViewerState::viewerImageUrl(const QString& path, const QString& version)
+{
+    QUrl url = ScreenshotListModel::thumbnailUrl(path, version);
+    if (!url.isEmpty()) {
+        url.setHost(QStringLiteral("screenshot"));
+    }
+    return url;
+}
+
 QUrl ViewerState::imageSource() const
 {
     const auto shot = selected();
-    return shot && !shot->path().isEmpty() ? QUrl::fromLocalFile(shot->path()) : QUrl();
+    return shot ? viewerImageUrl(shot->path(), shot->contentHash()) : QUrl();
+}
+
+QUrl ViewerState::thumbnailSource() const
+{
+    const auto shot = selected();
+    return shot ? ScreenshotListModel::thumbnailUrl(shot->path(), shot->contentHash()) : QUrl();
+}
+
+int ViewerState::imageWidth() const
+{
+    const auto shot = selected();
+    return shot ? int(std::clamp<qint64>(shot->width(), 0, 1'000'000)) : 0;
+}
+
+int ViewerState::imageHeight() const
+{
+    const auto shot = selected();
+    return shot ? int(std::clamp<qint64>(shot->height(), 0, 1'000'000)) : 0;
 }
 
 QString ViewerState::title() const
 {
     const auto shot = selected();
-    return shot ? shot->title() : QString();
+    return shot ? ScreenshotListModel::accessibleName(*shot) : QString();
+}
+
+QString ViewerState::copyableText() const
+{
+    const auto shot = selected();
+    return shot ? shot->ocrText().trimmed() : QString();
+}
+
+int ViewerState::position() const
+{
+    const auto shot = selected();
+    if (!shot) {
+        return -1;
+    }
+    for (int i = 0; i < m_list.size(); ++i) {
+        if (m_list.at(i).id() == shot->id()) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 void ViewerState::open(QList<Screenshot> list, const Screenshot& screenshot)
@@ -79,13 +166,27 @@ void ViewerState::openFrom(const QVariantList& list, int index)
         shots.append(Screenshot()
                          .withId(map.value(QStringLiteral("id")).toLongLong())
                          .withPath(map.value(QStringLiteral("path")).toString())
-                         .withTitle(map.value(QStringLiteral("title")).toString()));
+                         .withTitle(map.value(QStringLiteral("title")).toString())
+                         .withOcrText(map.value(QStringLiteral("ocrText")).toString()));
     }
     if (index < 0 || index >= shots.size()) {
         return;
     }
     const Screenshot shot = shots.at(index);
     open(std::move(shots), shot);
+}
+
+void ViewerState::openCard(ScreenshotListModel* model, int row, int groupFirst, int groupSize)
+{
+    if (!model || row < 0 || row >= model->count()) {
+        return;
+    }
+    const QList<Screenshot>& items = model->items();
+    const int first = std::clamp(groupFirst, 0, int(items.size()));
+    const int size =
+        groupSize < 0 ? int(items.size()) - first : std::min(groupSize, int(items.size()) - first);
+    const Screenshot shot = items.at(row);
+    open(items.mid(first, size), shot);
 }
 
 bool ViewerState::stepViewer(int delta)
@@ -114,4 +215,78 @@ void ViewerState::closeViewer()
         return;
     }
     setSelected(std::nullopt);
+}
+
+void ViewerState::copyText()
+{
+    const QString text = copyableText();
+    if (text.isEmpty() || !m_writeText) {
+        return;
+    }
+    m_writeText(text);
+    emit notice(QStringLiteral("Text copied to clipboard"));
+}
+
+void ViewerState::copyImage()
+{
+    if (const auto shot = selected()) {
+        run(Action::CopyImage, shot->path());
+    }
+}
+
+void ViewerState::showInFolder()
+{
+    if (const auto shot = selected()) {
+        run(Action::Reveal, shot->path());
+    }
+}
+
+void ViewerState::openWithDefaultApp()
+{
+    if (const auto shot = selected()) {
+        run(Action::Open, shot->path());
+    }
+}
+
+QCoro::Task<void> ViewerState::run(Action action, QString path)
+{
+    QPointer<ViewerState> self(this);
+    // The actions outlive a closed viewer; keep them alive for the wait.
+    const std::shared_ptr<PlatformFiles> files = m_files;
+    if (!files) {
+        co_return;
+    }
+    FileActionResult result;
+    switch (action) {
+    case Action::CopyImage:
+        result = co_await files->copyImage(path);
+        break;
+    case Action::Reveal:
+        result = co_await files->revealInExplorer(path);
+        break;
+    case Action::Open:
+        result = co_await files->open(path);
+        break;
+    }
+    if (!self) {
+        co_return;
+    }
+    switch (result.kind) {
+    case FileActionResult::Kind::Done:
+        if (action == Action::CopyImage) {
+            emit self->notice(QStringLiteral("Screenshot copied to clipboard"));
+        }
+        break;
+    case FileActionResult::Kind::FileMissing:
+        emit self->notice(fileGone);
+        break;
+    case FileActionResult::Kind::Unreadable:
+        emit self->notice(QStringLiteral("The image could not be copied"));
+        break;
+    case FileActionResult::Kind::StartFailed:
+    case FileActionResult::Kind::NotAllowed:
+        qCWarning(lcViewer) << "desktop action failed:" << result.detail;
+        break;
+    }
+    emit self->actionFinished();
 }

@@ -9,6 +9,7 @@
 #include "data/repositories/screenshot_repository.h"
 #include "data/repositories/search_personalization_repository.h"
 #include "data/repositories/settings_repository.h"
+#include "providers/library_controller.h"
 #include "providers/library_state.h"
 #include "providers/search_controller.h"
 #include "providers/search_interaction_tracker.h"
@@ -265,6 +266,19 @@ SearchController& ServiceGraph::searchControllerProvider()
 SelectedScreenshotState& ServiceGraph::selectedScreenshotProvider()
 {
     return entry(m_selectedScreenshot, [] { return std::make_unique<SelectedScreenshotState>(); });
+}
+
+LibraryControllers& ServiceGraph::libraryControllerProvider()
+{
+    return entry(m_libraryControllers, [this] {
+        return std::make_unique<LibraryControllers>(screenshotRepositoryProvider(),
+                                                    libraryRevisionProvider());
+    });
+}
+
+SelectedCategoryState& ServiceGraph::selectedCategoryProvider()
+{
+    return entry(m_selectedCategory, [] { return std::make_unique<SelectedCategoryState>(); });
 }
 
 SearchInteractionTracker& ServiceGraph::searchInteractionTrackerProvider()

@@ -26,6 +26,7 @@ class CredentialStore;
 class EmbeddingService;
 class IndexingPipeline;
 class IndexingStatusState;
+class LibraryControllers;
 class LibraryCountsState;
 class OcrService;
 class QSettings;
@@ -36,6 +37,7 @@ class SearchController;
 class SearchInteractionTracker;
 class SearchPersonalizationRepository;
 class SearchService;
+class SelectedCategoryState;
 class SelectedScreenshotState;
 class SettingsController;
 class SettingsRepository;
@@ -100,6 +102,9 @@ public:
     // Holds the search text (searchTextProvider) and the results (searchResultsProvider).
     SearchController& searchControllerProvider();
     SelectedScreenshotState& selectedScreenshotProvider();
+    // One paged loader per library key while a view watches it; the dashboard's category.
+    LibraryControllers& libraryControllerProvider();
+    SelectedCategoryState& selectedCategoryProvider();
     SearchInteractionTracker& searchInteractionTrackerProvider();
 
     // authStateProvider, currentUserProvider, isSignedInProvider and profileProvider.
@@ -149,6 +154,8 @@ private:
     std::unique_ptr<SearchService> m_searchService;
     std::unique_ptr<SearchController> m_searchController;
     std::unique_ptr<SelectedScreenshotState> m_selectedScreenshot;
+    std::unique_ptr<LibraryControllers> m_libraryControllers;
+    std::unique_ptr<SelectedCategoryState> m_selectedCategory;
     std::unique_ptr<SearchInteractionTracker> m_interactionTracker;
     std::unique_ptr<AccountState> m_accountState;
     std::unique_ptr<UpdateInfoState> m_updateInfo;

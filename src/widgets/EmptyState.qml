@@ -11,6 +11,7 @@ FadeIn {
     property string title
     property string message
     property string actionText
+    property string actionIcon
     signal actionTriggered()
 
     width: Math.min(420, parent ? parent.width : 420)
@@ -79,6 +80,24 @@ FadeIn {
             visible: root.actionText.length > 0
             text: root.actionText
             onClicked: root.actionTriggered()
+            Accessible.name: root.actionText
+            contentItem: Row {
+                spacing: 8
+                AppIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18
+                    height: 18
+                    visible: root.actionIcon.length > 0
+                    name: root.actionIcon
+                    color: "white"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.actionText
+                    font: Theme.body(13, Font.DemiBold)
+                    color: "white"
+                }
+            }
         }
     }
 }

@@ -1,13 +1,15 @@
 import QtQuick
 
 // After `delay` ms, fades the child in once over 280 ms while it rises from 12 % of its height
-// below its place. Removed before the delay ends, it never starts.
+// below its place. Removed before the delay ends, it never starts. With `active` false the child
+// is simply there.
 Item {
     id: root
 
     default property alias content: holder.data
     property int delay: 0
-    property real progress: 0
+    property bool active: true
+    property real progress: active ? 0 : 1
     readonly property bool started: animation.running || progress > 0
 
     implicitWidth: holder.childrenRect.width
@@ -37,6 +39,8 @@ Item {
     }
 
     Component.onCompleted: {
+        if (!active)
+            return
         if (delay > 0)
             delayTimer.start()
         else

@@ -104,6 +104,55 @@ void BoxShadowItem::invalidate()
     update();
 }
 
+QImage BoxShadowItem::render(const QSize& size, const QColor& color, qreal blur, qreal spread,
+                             qreal radius)
+{
+    const int w = size.width();
+    const int h = size.height();
+    if (w <= 0 || h <= 0) {
+        return {};
+    }
+    const qreal margin = std::ceil(3 * sigmaFor(blur) + qMax<qreal>(0, spread));
+    const qreal inset = margin - spread;
+    const QRectF box(inset, inset, w - 2 * inset, h - 2 * inset);
+    QImage mask(w, h, QImage::Format_Grayscale8);
+    mask.fill(0);
+    if (box.width() > 0 && box.height() > 0) {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.setPen(Qt::NoPen);
+        mp.setBrush(Qt::white);
+        const qreal r = qMax<qreal>(0, radius + spread);
+        mp.drawRoundedRect(box, r, r);
+    }
+    std::vector<float> alpha(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = mask.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            alpha[size_t(y) * w + x] = row[x] / 255.0f;
+        }
+    }
+    // Three box passes approximate the Gaussian of the given sigma.
+    const qreal sigma = sigmaFor(blur);
+    const int passRadius = int(std::round((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(alpha, w, h, passRadius, true);
+        boxBlur(alpha, w, h, passRadius, false);
+    }
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    const QRgb base = color.rgba();
+    const float baseAlpha = qAlpha(base) / 255.0f;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const float a = alpha[size_t(y) * w + x] * baseAlpha;
+            row[x] = qPremultiply(qRgba(qRed(base), qGreen(base), qBlue(base),
+                                        qBound(0, int(a * 255.0f + 0.5f), 255)));
+        }
+    }
+    return image;
+}
+
 void BoxShadowItem::paint(QPainter* painter)
 {
     const int w = int(std::ceil(width()));
@@ -112,43 +161,7 @@ void BoxShadowItem::paint(QPainter* painter)
         return;
     }
     if (m_cache.isNull() || m_cache.size() != QSize(w, h)) {
-        const qreal inset = margin() - m_spread;
-        const QRectF box(inset, inset, width() - 2 * inset, height() - 2 * inset);
-        QImage mask(w, h, QImage::Format_Grayscale8);
-        mask.fill(0);
-        if (box.width() > 0 && box.height() > 0) {
-            QPainter mp(&mask);
-            mp.setRenderHint(QPainter::Antialiasing);
-            mp.setPen(Qt::NoPen);
-            mp.setBrush(Qt::white);
-            const qreal r = qMax<qreal>(0, m_radius + m_spread);
-            mp.drawRoundedRect(box, r, r);
-        }
-        std::vector<float> alpha(size_t(w) * h);
-        for (int y = 0; y < h; ++y) {
-            const uchar* row = mask.constScanLine(y);
-            for (int x = 0; x < w; ++x) {
-                alpha[size_t(y) * w + x] = row[x] / 255.0f;
-            }
-        }
-        // Three box passes approximate the Gaussian of the given sigma.
-        const qreal sigma = sigmaFor(m_blur);
-        const int radius = int(std::round((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
-        for (int pass = 0; pass < 3; ++pass) {
-            boxBlur(alpha, w, h, radius, true);
-            boxBlur(alpha, w, h, radius, false);
-        }
-        m_cache = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-        const QRgb base = m_color.rgba();
-        const float baseAlpha = qAlpha(base) / 255.0f;
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(m_cache.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const float a = alpha[size_t(y) * w + x] * baseAlpha;
-                row[x] = qPremultiply(qRgba(qRed(base), qGreen(base), qBlue(base),
-                                            qBound(0, int(a * 255.0f + 0.5f), 255)));
-            }
-        }
+        m_cache = render(QSize(w, h), m_color, m_blur, m_spread, m_radius);
     }
     painter->drawImage(QPointF(0, 0), m_cache);
 }

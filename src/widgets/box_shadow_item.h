@@ -29,6 +29,10 @@ public:
     // How far the shadow reaches beyond the box.
     qreal margin() const;
 
+    // The shadow of a rounded box as an image of `size`: the box sits `margin - spread` inside
+    // the image's edges (the layout the item uses).
+    static QImage render(const QSize& size, const QColor& color, qreal blur, qreal spread,
+                         qreal radius);
     // A blur radius as a Gaussian's standard deviation.
     static qreal sigmaFor(qreal blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
 

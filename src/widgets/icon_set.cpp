@@ -113,6 +113,28 @@ const QHash<QString, QString>& table()
             QStringLiteral("<rect x='3.5' y='4.5' width='17' height='15' rx='2.2'/><circle "
                            "cx='9' cy='9.8' r='1.7'/><path d='M4 17.5L9.5 13L13 16L16 13.5L20 "
                            "17'/>");
+        // The library views and the viewer.
+        t[QStringLiteral("broken_image")] =
+            QStringLiteral("<path d='M3.5 12.5V6.7A2.2 2.2 0 0 1 5.7 4.5H18.3A2.2 2.2 0 0 1 20.5 "
+                           "6.7V10.5L17 13.5L13.5 10.5L10 14L6.5 11L3.5 13.5'/><path d='M3.5 "
+                           "17.5V17.3A2.2 2.2 0 0 0 5.7 19.5H18.3A2.2 2.2 0 0 0 20.5 17.3V15.5L17 "
+                           "18.5L13.5 15.5L10 19'/>");
+        t[QStringLiteral("search_off")] =
+            QStringLiteral("<circle cx='10.5' cy='10.5' r='6'/><path d='M15 15L20 20'/><path "
+                           "d='M8.3 8.3L12.7 12.7M12.7 8.3L8.3 12.7'/>");
+        t[QStringLiteral("screenshot_monitor")] =
+            QStringLiteral("<rect x='3' y='4.5' width='18' height='12.5' rx='2'/><path d='M9 "
+                           "20.5H15M12 17V20.5'/><path d='M6.5 10V8H8.5M17.5 11.5V13.5H15.5'/>");
+        t[QStringLiteral("tune")] =
+            QStringLiteral("<path d='M4 7H13M17 7H20M4 17H7M11 17H20'/><circle cx='15' cy='7' "
+                           "r='2'/><circle cx='9' cy='17' r='2'/>");
+        t[QStringLiteral("text_copy")] =
+            QStringLiteral("<rect x='5' y='3.5' width='14' height='17' rx='2'/><path d='M8.5 "
+                           "8.5H15.5M8.5 12H15.5M8.5 15.5H12.5'/>");
+        t[QStringLiteral("folder_open")] = QStringLiteral(
+            "<path d='M3.5 18V6.7A1.7 1.7 0 0 1 5.2 5H9.2L11.2 7H17.8A1.7 1.7 0 0 "
+            "1 19.5 8.7V10'/><path d='M3.5 18L6.2 11.2A1.7 1.7 0 0 1 7.8 10.1H20.2A1 "
+            "1 0 0 1 21.1 11.5L18.6 18A1.7 1.7 0 0 1 17 19H4.5A1 1 0 0 1 3.5 18Z'/>");
         t[QStringLiteral("star")] = QStringLiteral(
             "<path d='M12 3.8L14.5 8.9L20.1 9.7L16 13.6L17 19.2L12 16.5L7 19.2L8 13.6L3.9 "
             "9.7L9.5 8.9Z'/>");

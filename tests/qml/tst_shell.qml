@@ -226,7 +226,7 @@ Item {
         function test_viewerCloseButton() {
             viewerState.openFrom(shots(), 0)
             let close = null
-            tryVerify(() => (close = findChild(shell, "viewerCloseButton")) !== null)
+            tryVerify(() => (close = findChild(shell, "viewerButton:Close (Esc)")) !== null)
             waitForRendering(shell)
             mouseClick(close)
             verify(!viewerState.isOpen)

@@ -1,0 +1,305 @@
+#include "app/card_window_model.h"
+
+#include "app/list_diff.h"
+#include "app/screenshot_list_model.h"
+#include "core/utils/formatters.h"
+
+#include <algorithm>
+
+CardWindowModel::CardWindowModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int CardWindowModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant CardWindowModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= count()) {
+        return {};
+    }
+    const CardLayout::Slot& slot = m_window.at(index.row());
+    switch (role) {
+    case KindRole:
+        return slot.header ? QStringLiteral("header") : QStringLiteral("card");
+    case RowRole:
+        return slot.row;
+    case CardXRole:
+        return slot.rect.x();
+    case CardYRole:
+        return slot.rect.y();
+    case CardWidthRole:
+        return slot.rect.width();
+    case CardHeightRole:
+        return slot.rect.height();
+    case LabelRole:
+        return slot.label;
+    case GroupFirstRole:
+        return slot.groupFirst;
+    case GroupSizeRole:
+        return slot.groupSize;
+    default:
+        if (slot.header || !m_source || slot.row >= m_source->count()) {
+            return {};
+        }
+        return m_source->data(m_source->index(slot.row), role);
+    }
+}
+
+QHash<int, QByteArray> CardWindowModel::roleNames() const
+{
+    QHash<int, QByteArray> names = ScreenshotListModel::roles();
+    names.insert(KindRole, "kind");
+    names.insert(RowRole, "row");
+    names.insert(CardXRole, "cardX");
+    names.insert(CardYRole, "cardY");
+    names.insert(CardWidthRole, "cardWidth");
+    names.insert(CardHeightRole, "cardHeight");
+    names.insert(LabelRole, "label");
+    names.insert(GroupFirstRole, "groupFirst");
+    names.insert(GroupSizeRole, "groupSize");
+    return names;
+}
+
+void CardWindowModel::setSource(ScreenshotListModel* source)
+{
+    if (source == m_source) {
+        return;
+    }
+    if (m_source) {
+        disconnect(m_source, nullptr, this, nullptr);
+    }
+    m_source = source;
+    if (m_source) {
+        connect(m_source, &ScreenshotListModel::itemsReplaced, this, &CardWindowModel::rebuild);
+        connect(m_source, &QObject::destroyed, this, &CardWindowModel::rebuild);
+    }
+    emit sourceChanged();
+    rebuild();
+}
+
+void CardWindowModel::setArrangement(Arrangement arrangement)
+{
+    if (arrangement == m_arrangement) {
+        return;
+    }
+    m_arrangement = arrangement;
+    emit arrangementChanged();
+    rebuild();
+}
+
+void CardWindowModel::setWidth(qreal width)
+{
+    if (qFuzzyCompare(width + 1, m_width + 1)) {
+        return;
+    }
+    m_width = width;
+    emit widthChanged();
+    rebuild();
+}
+
+void CardWindowModel::setTopInset(qreal inset)
+{
+    if (qFuzzyCompare(inset + 1, m_topInset + 1)) {
+        return;
+    }
+    m_topInset = inset;
+    emit topInsetChanged();
+    rebuild();
+}
+
+void CardWindowModel::setViewportY(qreal y)
+{
+    if (qFuzzyCompare(y + 1, m_viewportY + 1)) {
+        return;
+    }
+    m_viewportY = y;
+    emit viewportChanged();
+    updateWindow();
+}
+
+void CardWindowModel::setViewportHeight(qreal height)
+{
+    if (qFuzzyCompare(height + 1, m_viewportHeight + 1)) {
+        return;
+    }
+    m_viewportHeight = height;
+    emit viewportChanged();
+    updateWindow();
+}
+
+void CardWindowModel::setCacheExtent(qreal extent)
+{
+    if (qFuzzyCompare(extent + 1, m_cacheExtent + 1)) {
+        return;
+    }
+    m_cacheExtent = extent;
+    emit viewportChanged();
+    updateWindow();
+}
+
+void CardWindowModel::setReferenceTime(const QDateTime& time)
+{
+    if (time == m_referenceTime) {
+        return;
+    }
+    m_referenceTime = time;
+    emit arrangementChanged();
+    rebuild();
+}
+
+QRectF CardWindowModel::cardRect(int row) const
+{
+    if (row < 0 || row >= m_slotOfRow.size()) {
+        return {};
+    }
+    return m_placement.places.at(m_slotOfRow.at(row)).rect;
+}
+
+qint64 CardWindowModel::keyOf(const CardLayout::Slot& slot) const
+{
+    if (slot.header) {
+        // Negative, so it never meets a screenshot id.
+        return -1 - qint64(qHash(slot.label) & 0x3fffffffffffffffULL);
+    }
+    return m_source && slot.row < m_source->count() ? m_source->at(slot.row).id() : 0;
+}
+
+void CardWindowModel::rebuild()
+{
+    const int rows = m_source ? m_source->count() : 0;
+    if (m_arrangement == Masonry) {
+        QList<double> ratios;
+        ratios.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            ratios.append(m_source->at(row).aspectRatio());
+        }
+        m_placement = CardLayout::masonry(ratios, m_width, m_topInset);
+    } else {
+        const QDateTime now =
+            m_referenceTime.isValid() ? m_referenceTime : QDateTime::currentDateTime();
+        QStringList labels;
+        labels.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            labels.append(Formatters::dayHeader(m_source->at(row).takenAt(), now));
+        }
+        m_placement = CardLayout::dayGroups(labels, m_width, m_topInset);
+    }
+    m_slotOfRow.fill(0, rows);
+    for (int i = 0; i < m_placement.places.size(); ++i) {
+        const CardLayout::Slot& slot = m_placement.places.at(i);
+        if (!slot.header) {
+            m_slotOfRow[slot.row] = i;
+        }
+    }
+    emit placementChanged();
+
+    const int before = count();
+    const Range range = visibleRange();
+    QList<qint64> keys;
+    keys.reserve(range.last - range.first);
+    for (int i = range.first; i < range.last; ++i) {
+        keys.append(keyOf(m_placement.places.at(i)));
+    }
+    ListDiff<qint64>::Steps steps;
+    steps.remove = [this](int first, int last) {
+        beginRemoveRows({}, first, last);
+        m_window.remove(first, last - first + 1);
+        m_windowKeys.remove(first, last - first + 1);
+        endRemoveRows();
+    };
+    steps.insert = [this, &range, &keys](int first, int last) {
+        beginInsertRows({}, first, last);
+        for (int j = first; j <= last; ++j) {
+            m_window.insert(j, m_placement.places.at(range.first + j));
+            m_windowKeys.insert(j, keys.at(j));
+        }
+        endInsertRows();
+    };
+    if (ListDiff<qint64>::apply(m_windowKeys, keys, steps)) {
+        // Kept rows may have moved or changed: take the new places and data.
+        m_window = m_placement.places.mid(range.first, range.last - range.first);
+        if (!m_window.isEmpty()) {
+            emit dataChanged(index(0), index(count() - 1));
+        }
+    } else {
+        beginResetModel();
+        m_window = m_placement.places.mid(range.first, range.last - range.first);
+        m_windowKeys = keys;
+        endResetModel();
+    }
+    m_range = range;
+    if (count() != before) {
+        emit countChanged();
+    }
+}
+
+void CardWindowModel::updateWindow()
+{
+    const Range next = visibleRange();
+    if (next.first == m_range.first && next.last == m_range.last) {
+        return;
+    }
+    const int before = count();
+    const QList<CardLayout::Slot>& places = m_placement.places;
+    auto insertSlots = [this, &places](int row, int firstSlot, int n) {
+        beginInsertRows({}, row, row + n - 1);
+        for (int k = 0; k < n; ++k) {
+            m_window.insert(row + k, places.at(firstSlot + k));
+            m_windowKeys.insert(row + k, keyOf(places.at(firstSlot + k)));
+        }
+        endInsertRows();
+    };
+    auto removeRows = [this](int row, int n) {
+        beginRemoveRows({}, row, row + n - 1);
+        m_window.remove(row, n);
+        m_windowKeys.remove(row, n);
+        endRemoveRows();
+    };
+    const bool disjoint = next.first >= m_range.last || next.last <= m_range.first;
+    if (disjoint) {
+        if (count() > 0) {
+            removeRows(0, count());
+        }
+        if (next.last > next.first) {
+            insertSlots(0, next.first, next.last - next.first);
+        }
+    } else {
+        // Front, then back; afterwards the rows are places [next.first, next.last).
+        if (next.first > m_range.first) {
+            removeRows(0, next.first - m_range.first);
+        } else if (next.first < m_range.first) {
+            insertSlots(0, next.first, m_range.first - next.first);
+        }
+        if (next.last < m_range.last) {
+            removeRows(next.last - next.first, m_range.last - next.last);
+        } else if (next.last > m_range.last) {
+            insertSlots(m_range.last - next.first, m_range.last, next.last - m_range.last);
+        }
+    }
+    m_range = next;
+    if (count() != before) {
+        emit countChanged();
+    }
+}
+
+CardWindowModel::Range CardWindowModel::visibleRange() const
+{
+    const QList<CardLayout::Slot>& places = m_placement.places;
+    const qreal top = m_viewportY - m_cacheExtent;
+    const qreal bottom = m_viewportY + std::max<qreal>(0, m_viewportHeight) + m_cacheExtent;
+    auto byTop = [](const CardLayout::Slot& slot, qreal y) { return slot.rect.top() < y; };
+    // Tops never decrease, and nothing is taller than the tallest slot.
+    int first =
+        int(std::lower_bound(places.cbegin(), places.cend(), top - m_placement.tallest, byTop) -
+            places.cbegin());
+    while (first < places.size() && places.at(first).rect.bottom() <= top) {
+        ++first;
+    }
+    int last =
+        int(std::lower_bound(places.cbegin(), places.cend(), bottom, byTop) - places.cbegin());
+    return Range{first, std::max(first, last)};
+}

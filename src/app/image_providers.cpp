@@ -1,0 +1,119 @@
+#include "app/image_providers.h"
+
+#include "widgets/box_shadow_item.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QUrl>
+
+#include <cmath>
+
+namespace ImageAddress {
+QString pathOf(const QString& id)
+{
+    QString encoded = id;
+    const qsizetype query = encoded.lastIndexOf(QLatin1Char('?'));
+    if (query >= 0) {
+        encoded.truncate(query);
+    }
+    return QUrl::fromPercentEncoding(encoded.toUtf8());
+}
+} // namespace ImageAddress
+
+ThumbnailImageProvider::ThumbnailImageProvider(ThumbnailCache cache)
+    : QQuickImageProvider(QQuickImageProvider::Image,
+                          QQmlImageProviderBase::ForceAsynchronousImageLoading)
+    , m_cache(std::move(cache))
+{
+}
+
+QImage ThumbnailImageProvider::requestImage(const QString& id, QSize* size,
+                                            const QSize& requestedSize)
+{
+    const int width =
+        requestedSize.width() > 0 ? requestedSize.width() : ThumbnailCache::xLargeSize;
+    const QImage image = m_cache.load(ImageAddress::pathOf(id), width);
+    if (size) {
+        *size = image.size();
+    }
+    return image;
+}
+
+ScreenshotImageProvider::ScreenshotImageProvider()
+    : QQuickImageProvider(QQuickImageProvider::Image,
+                          QQmlImageProviderBase::ForceAsynchronousImageLoading)
+{
+}
+
+QImage ScreenshotImageProvider::requestImage(const QString& id, QSize* size, const QSize&)
+{
+    const QImage image = decode(ImageAddress::pathOf(id));
+    if (size) {
+        *size = image.size();
+    }
+    return image;
+}
+
+QImage ScreenshotImageProvider::decode(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        return {};
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize original = reader.size();
+    if (original.isValid()) {
+        if (qint64(original.width()) * original.height() > ThumbnailCache::maxSourcePixels) {
+            return {};
+        }
+        if (original.width() > maxSide || original.height() > maxSide) {
+            reader.setScaledSize(original.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+        }
+    }
+    return reader.read();
+}
+
+ShadowImageProvider::ShadowImageProvider()
+    : QQuickImageProvider(QQuickImageProvider::Image)
+{
+}
+
+QImage ShadowImageProvider::requestImage(const QString& id, QSize* size, const QSize&)
+{
+    const QStringList parts = id.split(QLatin1Char('/'));
+    if (parts.size() != 4) {
+        return {};
+    }
+    const qreal blur = std::clamp(parts.at(0).toDouble(), 0.0, 64.0);
+    const qreal spread = std::clamp(parts.at(1).toDouble(), -64.0, 64.0);
+    const qreal radius = std::clamp(parts.at(2).toDouble(), 0.0, 64.0);
+    const QColor color = QColor::fromRgba(parts.at(3).toUInt(nullptr, 16));
+    // Corners, then one line that stretches: the blur of a long straight edge.
+    const int side = 2 * ShadowImages::border(blur, spread, radius) + 1;
+    const QImage image = BoxShadowItem::render(QSize(side, side), color, blur, spread, radius);
+    if (size) {
+        *size = image.size();
+    }
+    return image;
+}
+
+int ShadowImages::margin(qreal blur, qreal spread)
+{
+    return int(std::ceil(3 * BoxShadowItem::sigmaFor(blur) + std::max<qreal>(0, spread)));
+}
+
+int ShadowImages::border(qreal blur, qreal spread, qreal radius)
+{
+    // Far enough in that the stretched middle lies beyond the blur of either corner.
+    return margin(blur, spread) + int(std::ceil(std::max<qreal>(0, radius + spread))) +
+           int(std::ceil(3 * BoxShadowItem::sigmaFor(blur)));
+}
+
+QString ShadowImages::source(const QColor& color, qreal blur, qreal spread, qreal radius)
+{
+    return QStringLiteral("image://shadow/%1/%2/%3/%4")
+        .arg(blur)
+        .arg(spread)
+        .arg(radius)
+        .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/utils/thumbnail_cache.h"
+
+#include <QQuickImageProvider>
+
+// "image://thumbnail/<path>": a card's image through the thumbnail cache, at most 512 wide.
+// "image://screenshot/<path>": the viewer's image at full resolution (at most 8192 on its longer
+// side, the largest texture graphics drivers reliably take), refused above 100 megapixels.
+// Both decode on the toolkit's image thread, never on the interface thread; a file that cannot
+// be read gives an error, which the views draw as a broken image. The path is percent-encoded
+// in the address; a query part (a version) is ignored.
+class ThumbnailImageProvider : public QQuickImageProvider {
+public:
+    explicit ThumbnailImageProvider(ThumbnailCache cache = ThumbnailCache());
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+private:
+    const ThumbnailCache m_cache;
+};
+
+class ScreenshotImageProvider : public QQuickImageProvider {
+public:
+    static constexpr int maxSide = 8192;
+
+    ScreenshotImageProvider();
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+    // The file's image at the viewer's resolution, or a null image.
+    static QImage decode(const QString& path);
+};
+
+// "image://shadow/<blur>/<spread>/<radius>/<AARRGGBB>": a box shadow as a small nine-patch
+// image for BorderImage, so that many shadows share one texture and nothing is blurred per
+// item. ShadowImages tells QML the address and the patch border.
+class ShadowImageProvider : public QQuickImageProvider {
+public:
+    ShadowImageProvider();
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
+
+class ShadowImages : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // How far the shadow reaches beyond the box.
+    Q_INVOKABLE static int margin(qreal blur, qreal spread);
+    // The nine-patch's border: the corners that must not stretch, margin included.
+    Q_INVOKABLE static int border(qreal blur, qreal spread, qreal radius);
+    Q_INVOKABLE static QString source(const QColor& color, qreal blur, qreal spread, qreal radius);
+};
+
+namespace ImageAddress {
+// The file path an "image://…/<id>" address names.
+QString pathOf(const QString& id);
+} // namespace ImageAddress

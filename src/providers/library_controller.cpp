@@ -1,0 +1,143 @@
+#include "providers/library_controller.h"
+
+#include "core/utils/log.h"
+#include "data/repositories/screenshot_repository.h"
+#include "providers/library_state.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+
+LibraryFilter LibraryKey::filter() const
+{
+    LibraryFilter filter;
+    filter.favoritesOnly = favoritesOnly;
+    filter.collectionId = collectionId;
+    filter.category = category;
+    return filter;
+}
+
+size_t qHash(const LibraryKey& key, size_t seed)
+{
+    return qHashMulti(seed, key.category.value_or(QString()), key.category.has_value(),
+                      key.collectionId.value_or(0), key.collectionId.has_value(),
+                      key.favoritesOnly);
+}
+
+LibraryController::LibraryController(ScreenshotRepository& repository, LibraryKey key,
+                                     RevisionCounter& revision, QObject* parent)
+    : QObject(parent)
+    , m_repository(repository)
+    , m_key(std::move(key))
+{
+    _load(true);
+    m_revisionConnection =
+        connect(&revision, &RevisionCounter::valueChanged, this, &LibraryController::refresh);
+}
+
+void LibraryController::detach()
+{
+    disconnect(m_revisionConnection);
+    disconnect();
+}
+
+void LibraryController::loadMore()
+{
+    if (m_busy || !m_state.hasMore) {
+        return;
+    }
+    _load(false);
+}
+
+void LibraryController::refresh()
+{
+    const int loaded = int(std::min<qsizetype>(m_state.items.size(), refreshLimit));
+    read(std::clamp(loaded, pageSize, refreshLimit), 0, false);
+}
+
+void LibraryController::_load(bool reset)
+{
+    read(pageSize, reset ? 0 : int(m_state.items.size()), !reset);
+}
+
+void LibraryController::read(int limit, int offset, bool append)
+{
+    setBusy(true);
+    try {
+        const LibraryFilter filter = _filter();
+        const qint64 total = m_repository.count(filter);
+        QList<Screenshot> page = m_repository.page(limit, offset, filter);
+        LibraryState next;
+        next.items = append ? m_state.items + page : std::move(page);
+        next.total = total;
+        next.loading = false;
+        next.hasMore = next.items.size() < total;
+        m_state = std::move(next);
+        setBusy(false);
+        emit stateChanged();
+    } catch (const std::exception& error) {
+        // The state stays; the next loadMore or revision tries again.
+        qCWarning(lcLorimek) << "library read failed:" << error.what();
+        setBusy(false);
+    }
+}
+
+void LibraryController::setBusy(bool busy)
+{
+    if (busy == m_busy) {
+        return;
+    }
+    m_busy = busy;
+    emit busyChanged(m_busy);
+}
+
+LibraryControllers::LibraryControllers(ScreenshotRepository& repository, RevisionCounter& revision,
+                                       QObject* parent)
+    : QObject(parent)
+    , m_repository(repository)
+    , m_revision(revision)
+{
+}
+
+std::shared_ptr<LibraryController> LibraryControllers::watch(const LibraryKey& key)
+{
+    if (auto live = find(key)) {
+        return live;
+    }
+    QPointer<LibraryControllers> registry(this);
+    std::shared_ptr<LibraryController> controller(
+        new LibraryController(m_repository, key, m_revision), [registry](LibraryController* c) {
+            if (registry) {
+                registry->release(c);
+            }
+            // A view may let go from inside one of the controller's own signals.
+            c->detach();
+            c->deleteLater();
+        });
+    m_live.insert(key, controller);
+    return controller;
+}
+
+std::shared_ptr<LibraryController> LibraryControllers::find(const LibraryKey& key) const
+{
+    return m_live.value(key).lock();
+}
+
+void LibraryControllers::release(LibraryController* controller)
+{
+    const auto it = m_live.constFind(controller->key());
+    // Only the expired entry of this controller; a newer one of the same key stays.
+    if (it != m_live.cend() && it->expired()) {
+        m_live.erase(it);
+    }
+}
+
+void SelectedCategoryState::set(std::optional<QString> category)
+{
+    if (category == m_category) {
+        return;
+    }
+    m_category = std::move(category);
+    emit changed();
+}
