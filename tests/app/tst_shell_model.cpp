@@ -119,7 +119,7 @@ void TestShellModel::everyChangeOfTheOpenScreenshotIsAnOpening()
     QCOMPARE(opened.count(), 2);
     QCOMPARE(opened.at(0).at(0).toLongLong(), 10);
     QCOMPARE(opened.at(1).at(0).toLongLong(), 20);
-    QCOMPARE(viewer.imageSource(), QUrl::fromLocalFile(QStringLiteral("/shots/2.png")));
+    QCOMPARE(viewer.imageSource(), ViewerState::viewerImageUrl(QStringLiteral("/shots/2.png")));
 }
 
 void TestShellModel::attachedToTheGraphState()
