@@ -20,6 +20,16 @@ Item {
 
     objectName: "navItem:" + route
     height: (dividerBefore ? 17 : 0) + 44
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.PageTab
+    Accessible.name: label
+    Accessible.selectable: true
+    Accessible.selected: active
+    Accessible.onPressAction: shellModel.navigate(route)
+    Keys.onReturnPressed: shellModel.navigate(route)
+    Keys.onEnterPressed: shellModel.navigate(route)
+    Keys.onSpacePressed: shellModel.navigate(route)
 
     Rectangle {
         id: divider
@@ -41,7 +51,9 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: 10
-            color: Theme.alpha(Theme.primaryBlue, item.active ? 0.08 : item.hovered ? 0.04 : 0)
+            color: Theme.alpha(Theme.primaryBlue, item.active ? 0.08 : item.hovered || item.activeFocus ? 0.04 : 0)
+            border.width: item.activeFocus ? 1.5 : 0
+            border.color: Theme.alpha(Theme.primaryBlue, 0.6)
             Behavior on color { ColorAnimation { duration: Theme.fastDuration } }
         }
         Rectangle {

@@ -16,6 +16,10 @@ Item {
     width: 46
     height: 48
 
+    Accessible.role: Accessible.Button
+    Accessible.name: tooltip
+    Accessible.onPressAction: button.clicked()
+
     Rectangle {
         anchors.fill: parent
         color: button.hovered ? (button.danger ? Theme.dangerRed : Theme.hoverGrey) : Theme.alpha(Theme.hoverGrey, 0)
