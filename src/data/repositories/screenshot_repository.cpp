@@ -356,6 +356,26 @@ QHash<QString, ManifestEntry> ScreenshotRepository::pathManifest() const
     return manifest;
 }
 
+qint64 ScreenshotRepository::visitManifest(
+    qint64 afterId, int limit,
+    const std::function<void(qint64, const QString&, const ManifestEntry&)>& visit) const
+{
+    // A finished read per slice: a statement left open across the event loop would hold an old
+    // snapshot of a library that another process writes.
+    SqlStatement statement =
+        m_db.prepare(QStringLiteral("SELECT id, path, file_size, taken_at, status FROM screenshots "
+                                    "WHERE id > ? ORDER BY id LIMIT ?"));
+    statement.bindAll(afterId, limit);
+    qint64 last = afterId;
+    while (statement.next()) {
+        last = statement.int64("id");
+        const ManifestEntry entry{statement.int64("file_size"), statement.text("status"),
+                                  statement.int64("taken_at")};
+        visit(last, statement.text("path"), entry);
+    }
+    return last;
+}
+
 QList<ScreenshotPath> ScreenshotRepository::rowsMissingDimensions() const
 {
     // The condition repeats the WHERE of idx_screenshots_missing_dimensions term for term, which

@@ -116,6 +116,12 @@ public:
     QList<CategoryCount> categories() const;
     // Every row by path.
     QHash<QString, ManifestEntry> pathManifest() const;
+    // The manifest in slices: the rows after `afterId` in rowid order, at most `limit` of them,
+    // each given to `visit(id, path, entry)`. Returns the id of the last row read (`afterId` when
+    // there was none), so that the next slice can start after it.
+    qint64 visitManifest(
+        qint64 afterId, int limit,
+        const std::function<void(qint64, const QString&, const ManifestEntry&)>& visit) const;
     // At most 60 'done' rows with a zero width or height, through the partial index
     // idx_screenshots_missing_dimensions (an empty probe when nothing is missing).
     QList<ScreenshotPath> rowsMissingDimensions() const;

@@ -1,5 +1,7 @@
 #include "services/indexing/indexing_pipeline.h"
 
+#include "core/utils/event_loop_monitor.h"
+#include "core/utils/event_loop_slice.h"
 #include "core/utils/image_dimensions.h"
 #include "core/utils/log.h"
 #include "data/db/database_error.h"
@@ -24,6 +26,8 @@
 
 namespace {
 constexpr qint64 kFingerprintBytes = 65'536;
+// Rows per read of the manifest: a few milliseconds of work even on a busy machine.
+constexpr int kManifestChunk = 512;
 
 QString lastComponent(const QString& path)
 {
@@ -76,6 +80,7 @@ IndexingPipeline::IndexingPipeline(ScreenshotRepository& repository, OcrService&
     , m_vectorIndex(vectorIndex)
     , m_cloud(cloud)
     , m_enrichment(std::make_shared<HeuristicEnrichmentService>())
+    , m_sliceMilliseconds(EventLoopSlice::defaultMilliseconds)
 {
     qRegisterMetaType<IndexingStatus>();
 }
@@ -145,7 +150,11 @@ QCoro::Task<void> IndexingPipeline::_pump()
     m_running = true;
     // Nobody owns this loop: it must not touch the pipeline once that is gone.
     const QPointer<IndexingPipeline> self(this);
+    // Files whose recognition completes at once (none configured, unchanged content) would
+    // otherwise be processed back to back without the window getting a turn.
+    EventLoopSlice slice(m_sliceMilliseconds);
     while (!m_queue.isEmpty()) {
+        EventLoopMonitor::note("indexing a file");
         const DiscoveredFile file = m_queue.dequeue();
         m_queuedPaths.remove(file.path());
         m_processingPath = file.path();
@@ -171,6 +180,12 @@ QCoro::Task<void> IndexingPipeline::_pump()
         }
         if (outcome.storeFull) {
             _halt(outcome.reason);
+        }
+        if (slice.due()) {
+            co_await slice.next();
+            if (!self) {
+                co_return;
+            }
         }
     }
     m_running = false;
@@ -389,55 +404,102 @@ Result<QString> IndexingPipeline::_quickHash(const QString& path, qint64 size)
 QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList excludePatterns)
 {
     const QPointer<IndexingPipeline> self(this);
+    const auto closed = [] {
+        return Status::failure(QStringLiteral("The indexing pipeline was closed."));
+    };
     m_haltReason.reset();
     const QStringList patterns = ScreenshotWatcher::prepareExcludePatterns(excludePatterns);
-    const QHash<QString, ManifestEntry> manifest = m_repository.pathManifest();
+    EventLoopSlice slice(m_sliceMilliseconds);
+    // Read before the scan, so that what is queued is decided against the store as it was.
+    KnownRows known;
+    const bool read = co_await _readKnownRows(known, slice);
+    if (!read) {
+        co_return closed();
+    }
     const FolderScan scanned = co_await ScreenshotWatcher::scan(folders, excludePatterns);
     if (!self) {
-        co_return Status::failure(QStringLiteral("The indexing pipeline was closed."));
+        co_return closed();
     }
     for (const SkippedFolder& skipped : scanned.skipped) {
         qCWarning(lcLorimek).noquote() << skipped.message();
     }
 
-    QStringList pruned;
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
-        if (ScreenshotWatcher::isExcluded(it.key(), patterns)) {
-            pruned << it.key();
-            if (const auto screenshot = m_repository.byPath(it.key())) {
-                m_vectorIndex.remove(screenshot->id());
+    EventLoopMonitor::note("rescan: excluded rows");
+    QList<KnownRow> excluded;
+    for (auto it = known.cbegin(); it != known.cend(); ++it) {
+        if (slice.due()) {
+            co_await slice.next();
+            if (!self) {
+                co_return closed();
             }
+            EventLoopMonitor::note("rescan: excluded rows");
+        }
+        if (ScreenshotWatcher::isExcluded(it->path, patterns)) {
+            excluded.append(*it);
         }
     }
-    m_repository.prune(pruned);
-    pruneGone(scanned);
+    _forget(excluded);
 
-    enqueueChanged(scanned.files, manifest);
+    QSet<QString> listed;
+    listed.reserve(scanned.files.size());
+    EventLoopMonitor::note("rescan: listed files");
+    for (const DiscoveredFile& file : scanned.files) {
+        if (slice.due()) {
+            co_await slice.next();
+            if (!self) {
+                co_return closed();
+            }
+            EventLoopMonitor::note("rescan: listed files");
+        }
+        listed.insert(pathIdentity(file.path()));
+    }
+    EventLoopMonitor::note("rescan: deleted files");
+    QList<KnownRow> gone;
+    for (auto it = known.cbegin(); it != known.cend(); ++it) {
+        if (slice.due()) {
+            co_await slice.next();
+            if (!self) {
+                co_return closed();
+            }
+            EventLoopMonitor::note("rescan: deleted files");
+        }
+        if (_isGone(*it, scanned, listed)) {
+            gone.append(*it);
+        }
+    }
+    try {
+        _forget(gone);
+    } catch (const std::exception& error) {
+        qCWarning(lcLorimek).noquote()
+            << "Could not remove the rows of deleted files:" << error.what();
+    }
+
+    EventLoopMonitor::note("rescan: queueing");
+    int queued = 0;
+    for (const DiscoveredFile& file : scanned.files) {
+        if (slice.due()) {
+            co_await slice.next();
+            if (!self) {
+                co_return closed();
+            }
+            EventLoopMonitor::note("rescan: queueing");
+        }
+        if (_needsIndexing(file, known) && _append(file)) {
+            ++queued;
+        }
+    }
+    if (queued > 0) {
+        _queueGrew();
+    }
     co_return Done{};
 }
 
 int IndexingPipeline::enqueueChanged(const QList<DiscoveredFile>& files)
 {
-    return enqueueChanged(files, m_repository.pathManifest());
-}
-
-int IndexingPipeline::enqueueChanged(const QList<DiscoveredFile>& files,
-                                     const QHash<QString, ManifestEntry>& manifest)
-{
-    // Keyed as the file system compares paths: on Linux A.png and a.png are two files.
-    QHash<QString, ManifestEntry> byIdentity;
-    byIdentity.reserve(manifest.size());
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
-        byIdentity.insert(pathIdentity(it.key()), it.value());
-    }
+    const KnownRows known = _knownRows();
     int queued = 0;
     for (const DiscoveredFile& file : files) {
-        const auto known = byIdentity.constFind(pathIdentity(file.path()));
-        if (known != byIdentity.cend() && known->size == file.size() &&
-            known->status == QLatin1String("done")) {
-            continue;
-        }
-        if (_append(file)) {
+        if (_needsIndexing(file, known) && _append(file)) {
             ++queued;
         }
     }
@@ -456,26 +518,91 @@ int IndexingPipeline::pruneGone(const FolderScan& scan)
         listed.insert(pathIdentity(file.path()));
     }
     try {
-        QStringList gone;
-        const QHash<QString, ManifestEntry> manifest = m_repository.pathManifest();
-        for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
-            if (!listed.contains(pathIdentity(it.key())) && scan.covers(it.key()) &&
-                isGone(it.key())) {
-                gone << it.key();
+        const KnownRows known = _knownRows();
+        QList<KnownRow> gone;
+        for (const KnownRow& row : known) {
+            if (_isGone(row, scan, listed)) {
+                gone.append(row);
             }
         }
-        for (const QString& path : std::as_const(gone)) {
-            if (const auto screenshot = m_repository.byPath(path)) {
-                m_vectorIndex.remove(screenshot->id());
-            }
-        }
-        m_repository.prune(gone);
+        _forget(gone);
         return int(gone.size());
     } catch (const std::exception& error) {
         qCWarning(lcLorimek).noquote()
             << "Could not remove the rows of deleted files:" << error.what();
         return 0;
     }
+}
+
+IndexingPipeline::KnownRows IndexingPipeline::_knownRows() const
+{
+    KnownRows rows;
+    qint64 after = 0;
+    while (true) {
+        const qint64 last = m_repository.visitManifest(
+            after, kManifestChunk,
+            [&rows](qint64 id, const QString& path, const ManifestEntry& entry) {
+                _addKnownRow(rows, id, path, entry);
+            });
+        if (last == after) {
+            return rows;
+        }
+        after = last;
+    }
+}
+
+QCoro::Task<bool> IndexingPipeline::_readKnownRows(KnownRows& rows, EventLoopSlice& slice)
+{
+    const QPointer<IndexingPipeline> self(this);
+    const auto collect = [&rows](qint64 id, const QString& path, const ManifestEntry& entry) {
+        _addKnownRow(rows, id, path, entry);
+    };
+    qint64 after = 0;
+    while (true) {
+        EventLoopMonitor::note("rescan: reading the manifest");
+        const qint64 last = m_repository.visitManifest(after, kManifestChunk, collect);
+        if (last == after) {
+            co_return true;
+        }
+        after = last;
+        if (slice.due()) {
+            co_await slice.next();
+            if (!self) {
+                co_return false;
+            }
+        }
+    }
+}
+
+void IndexingPipeline::_addKnownRow(KnownRows& rows, qint64 id, const QString& path,
+                                    const ManifestEntry& entry)
+{
+    rows.insert(pathIdentity(path), KnownRow{id, path, entry});
+}
+
+bool IndexingPipeline::_needsIndexing(const DiscoveredFile& file, const KnownRows& known)
+{
+    // Keyed as the file system compares paths: on Linux A.png and a.png are two files.
+    const auto row = known.constFind(pathIdentity(file.path()));
+    return row == known.cend() || row->entry.size != file.size() ||
+           row->entry.status != QLatin1String("done");
+}
+
+bool IndexingPipeline::_isGone(const KnownRow& row, const FolderScan& scan,
+                               const QSet<QString>& listed)
+{
+    return !listed.contains(pathIdentity(row.path)) && scan.covers(row.path) && isGone(row.path);
+}
+
+void IndexingPipeline::_forget(const QList<KnownRow>& rows)
+{
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (const KnownRow& row : rows) {
+        m_vectorIndex.remove(row.id);
+        paths.append(row.path);
+    }
+    m_repository.prune(paths);
 }
 
 void IndexingPipeline::handleRemoved(const QString& path)

@@ -18,6 +18,7 @@
 class CloudSyncService;
 class DatabaseError;
 class EmbeddingService;
+class EventLoopSlice;
 class EnrichmentService;
 class OcrService;
 class ScreenshotRepository;
@@ -44,7 +45,8 @@ public:
     // pipeline is halted (see haltReason()).
     void enqueue(const DiscoveredFile& file);
     // Reconciles the store with the folders; new or changed files are queued, and rows whose
-    // files are gone from the folders are removed. Lifts a halt.
+    // files are gone from the folders are removed. Lifts a halt. Works in slices of the event
+    // loop, so the window stays responsive over a large library.
     QCoro::Task<Status> rescan(QStringList folders, QStringList excludePatterns);
     // Queues each file unless the store already holds it (by path, as the file system compares
     // paths) with the same size and status done, then publishes one status. Returns how many
@@ -57,6 +59,9 @@ public:
     // Forgets the screenshot stored under exactly this path.
     void handleRemoved(const QString& path);
     void setPaused(bool paused);
+    // How long rescans and the pump hold the event loop before giving it a turn (0: after every
+    // step).
+    void setSliceMilliseconds(int milliseconds) { m_sliceMilliseconds = milliseconds; }
 
     const IndexingStatus& currentStatus() const { return m_status; }
     bool isIdle() const { return !m_running && m_queue.isEmpty(); }
@@ -80,6 +85,14 @@ signals:
 
 private:
     struct Outcome;
+    // A stored row as a rescan sees it.
+    struct KnownRow {
+        qint64 id = 0;
+        QString path;
+        ManifestEntry entry;
+    };
+    // Every stored row, keyed by pathIdentity().
+    using KnownRows = QHash<QString, KnownRow>;
     // Recognition of a queued file, started ahead of its turn for the content it had then; none
     // when the file looked unchanged or unreadable (it is not looked at again before its turn).
     struct Recognition {
@@ -103,9 +116,18 @@ private:
     Outcome _storeFailed(qint64 id, const QString& path, const std::exception& error);
     void _markFailed(qint64 id, const QString& path);
     void _halt(const QString& reason);
-    // The manifest as read before a rescan's scan (its prune must not change what is skipped).
-    int enqueueChanged(const QList<DiscoveredFile>& files,
-                       const QHash<QString, ManifestEntry>& manifest);
+    static void _addKnownRow(KnownRows& rows, qint64 id, const QString& path,
+                             const ManifestEntry& entry);
+    KnownRows _knownRows() const;
+    // The same, read in bounded chunks that return to the event loop when the slice is due.
+    // False when the pipeline went away meanwhile.
+    QCoro::Task<bool> _readKnownRows(KnownRows& rows, EventLoopSlice& slice);
+    // Whether the store lacks the file as it is now (new, resized, or not done).
+    static bool _needsIndexing(const DiscoveredFile& file, const KnownRows& known);
+    // Whether the row's file vanished from where the scan looked.
+    static bool _isGone(const KnownRow& row, const FolderScan& scan, const QSet<QString>& listed);
+    // Removes these rows and their vectors.
+    void _forget(const QList<KnownRow>& rows);
     void _publish(const IndexingStatus& next);
 
     ScreenshotRepository& m_repository;
@@ -123,6 +145,7 @@ private:
     bool m_running = false;
     bool m_paused = false;
     bool m_disposed = false;
+    int m_sliceMilliseconds;
     std::optional<QString> m_haltReason;
     IndexingStatus m_status;
 };

@@ -101,6 +101,26 @@ QByteArray patternBytes(int size)
     return bytes;
 }
 
+// Stored rows, status done, each with a vector, for files of one byte under `root`; more rows
+// than one read of the store's manifest takes.
+QList<qint64> addIndexedRows(AppDatabase& db, ScreenshotRepository& repository,
+                             VectorIndex& vectors, const QStringList& paths)
+{
+    const Embedding vector = LocalHashingEmbeddingService().embed("indexed");
+    QList<qint64> ids;
+    db.execute("BEGIN");
+    for (const QString& path : paths) {
+        writeBytes(path, "x");
+        const QFileInfo info(path);
+        ids << repository.upsertDiscovered(info.fileName(), 1, info.absolutePath(), path,
+                                           QDateTime::currentDateTime());
+        vectors.put(ids.last(), vector);
+    }
+    db.execute("UPDATE screenshots SET status = 'done'");
+    db.execute("COMMIT");
+    return ids;
+}
+
 // One library with a pipeline over it; every status the pipeline publishes is recorded, and the
 // end of every file.
 struct Library {
@@ -237,6 +257,11 @@ private slots:
     void fullDiskStopsTheRunOnce();
     void pipelineGoneMidRecognition();
     void pipelineGoneMidRescan();
+    void pipelineGoneBetweenRescanSlices_data();
+    void pipelineGoneBetweenRescanSlices();
+    void rescanInSlicesKeepsItsOutcome_data();
+    void rescanInSlicesKeepsItsOutcome();
+    void pumpGivesTheEventLoopATurnBetweenFiles();
     void graphGoneMidRecognition();
 };
 
@@ -782,6 +807,119 @@ void TestIndexingPipeline::pipelineGoneMidRescan()
     QVERIFY(outcome && !outcome->ok());
     QCOMPARE(repository.count(), 0);
     QVERIFY(ocr.seen.isEmpty());
+}
+
+void TestIndexingPipeline::pipelineGoneBetweenRescanSlices_data()
+{
+    QTest::addColumn<int>("turns");
+    QTest::newRow("while the manifest is read") << 0;
+    QTest::newRow("a few turns in") << 5;
+    QTest::newRow("among the rows") << 3'000;
+    QTest::newRow("after its end") << 1'000'000;
+}
+
+void TestIndexingPipeline::pipelineGoneBetweenRescanSlices()
+{
+    QFETCH(int, turns);
+    QTemporaryDir dir;
+    auto db = AppDatabase::open(dir.filePath("db"));
+    ScreenshotRepository repository(*db);
+    FakeOcr ocr;
+    LocalHashingEmbeddingService embeddings;
+    VectorIndex vectors;
+    CloudSyncService cloud(nullptr);
+    QStringList paths;
+    for (int i = 0; i < 1'200; ++i) {
+        paths << dir.filePath(QString("shots/s%1.png").arg(i));
+    }
+    addIndexedRows(*db, repository, vectors, paths);
+    for (int i = 0; i < 1'200; i += 2) {
+        QFile::remove(paths[i]);
+    }
+    writeBytes(dir.filePath("shots/new.png"), "new");
+    auto pipeline = std::make_unique<IndexingPipeline>(repository, ocr, embeddings, vectors, cloud);
+    pipeline->setSliceMilliseconds(0);
+    std::optional<Status> outcome;
+    QCoro::Task<void> rescan = runRescan(pipeline.get(), {dir.filePath("shots")}, {}, &outcome);
+    for (int turn = 0; turn < turns && !outcome; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const bool finishedFirst = outcome.has_value();
+    pipeline.reset();
+    QCoro::waitFor(std::move(rescan));
+    QVERIFY(outcome);
+    QCOMPARE(outcome->ok(), finishedFirst);
+    // Deleted files go all at once or not at all, and their vectors with them.
+    const qint64 rows = repository.count();
+    QVERIFY2(rows == 1'200 || rows == 600 || rows == 601, qPrintable(QString::number(rows)));
+    QCOMPARE(vectors.size(), rows);
+    if (turns == 1'000'000) {
+        QVERIFY(finishedFirst);
+        QCOMPARE(rows, 601);
+    }
+}
+
+void TestIndexingPipeline::rescanInSlicesKeepsItsOutcome_data()
+{
+    QTest::addColumn<int>("sliceMs");
+    QTest::newRow("slices of 10 ms") << 10;
+    QTest::newRow("a turn after every step") << 0;
+}
+
+void TestIndexingPipeline::rescanInSlicesKeepsItsOutcome()
+{
+    QFETCH(int, sliceMs);
+    Library library;
+    library.pipeline.setSliceMilliseconds(sliceMs);
+    const int count = 1'100;
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        paths << library.file(QString("%1/s%2.png").arg(i % 3 == 0 ? "private" : "open").arg(i));
+    }
+    const QList<qint64> ids =
+        addIndexedRows(*library.db, library.repository, library.vectors, paths);
+    const int excluded = (count + 2) / 3;
+    // Rows across the manifest's reads: deleted, resized, failed, and one new file.
+    QVERIFY(QFile::remove(library.file("open/s1.png")));
+    QVERIFY(QFile::remove(library.file("open/s1000.png")));
+    writeBytes(library.file("open/s500.png"), "xy");
+    writeBytes(library.file("open/s1001.png"), "xy");
+    library.db->execute(
+        QString("UPDATE screenshots SET status = 'failed' WHERE id = %1").arg(ids[700]));
+    writeBytes(library.file("open/new.png"), "new");
+
+    QVERIFY(library.rescan({library.root()}, {"PRIVATE/"})->ok());
+    QTRY_VERIFY(library.pipeline.isIdle());
+
+    const QStringList seen = library.ocr.seen;
+    QCOMPARE(QSet<QString>(seen.cbegin(), seen.cend()),
+             (QSet<QString>{library.file("open/s500.png"), library.file("open/s1001.png"),
+                            library.file("open/s700.png"), library.file("open/new.png")}));
+    QCOMPARE(library.repository.count(), count - excluded - 2 + 1);
+    QCOMPARE(library.vectors.size(), count - excluded - 2 + 1);
+    QVERIFY(!library.repository.byPath(library.file("private/s999.png")));
+    QVERIFY(!library.vectors.contains(ids[999]));
+    QVERIFY(!library.vectors.contains(ids[1000]));
+    QCOMPARE(library.rowStatus("open/s700.png"), IndexStatus::done);
+    QCOMPARE(library.pipeline.currentStatus(), status(0, 4, 0, std::nullopt));
+}
+
+void TestIndexingPipeline::pumpGivesTheEventLoopATurnBetweenFiles()
+{
+    Library library; // its recognition completes without waiting
+    library.pipeline.setSliceMilliseconds(0);
+    QList<DiscoveredFile> files;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        writePng(library.file(name), 8, 8);
+        files << discovered(library.file(name));
+    }
+    QCOMPARE(library.pipeline.enqueueChanged(files), 3);
+    QCOMPARE(library.finished, QStringList{"a.png"});
+    QVERIFY(!library.pipeline.isIdle());
+
+    QTRY_VERIFY(library.pipeline.isIdle());
+    QCOMPARE(library.finished, (QStringList{"a.png", "b.png", "c.png"}));
+    QCOMPARE(library.pipeline.currentStatus(), status(0, 3, 0, std::nullopt));
 }
 
 void TestIndexingPipeline::graphGoneMidRecognition()
