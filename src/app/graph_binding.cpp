@@ -130,6 +130,8 @@ void GraphBinding::bindAccount()
     m_models.account().attach(m_graph.cloudSyncServiceProvider(), account,
                               m_graph.libraryCountsProvider(), m_graph.supportDirectoryProvider(),
                               m_graph.secrets().hasSupabase());
+    // The same test as the account screens': a backend client that exists.
+    shell.setLocalOnly(!m_models.account().backendConfigured());
     auto apply = [&shell, &account]() {
         shell.setUser(account.isSignedIn() ? std::optional<QString>(account.userEmail())
                                            : std::nullopt);

@@ -13,12 +13,15 @@ struct ProfileSummary {
     };
 
     bool signedIn = false;
+    // No cloud backend: nobody can sign in, and the section leads to the library's own profile.
+    bool localOnly = false;
     QString nameLine;
     QString secondLine;
     QString avatarText;
     QString tooltip;
 
     // `userEmail` is set (possibly empty) while a user is signed in; `profile` once it has loaded.
+    // `localOnly`: no backend is configured, so there is nobody to sign in.
     static ProfileSummary describe(const std::optional<QString>& userEmail,
-                                   const std::optional<Profile>& profile);
+                                   const std::optional<Profile>& profile, bool localOnly = false);
 };

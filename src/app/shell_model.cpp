@@ -71,9 +71,18 @@ void ShellModel::setProfile(std::optional<ProfileSummary::Profile> profile)
     updateProfile();
 }
 
+void ShellModel::setLocalOnly(bool localOnly)
+{
+    if (localOnly == m_localOnly) {
+        return;
+    }
+    m_localOnly = localOnly;
+    updateProfile();
+}
+
 void ShellModel::updateProfile()
 {
-    m_profile = ProfileSummary::describe(m_userEmail, m_loadedProfile);
+    m_profile = ProfileSummary::describe(m_userEmail, m_loadedProfile, m_localOnly);
     emit profileChanged();
 }
 
@@ -106,7 +115,8 @@ void ShellModel::navigate(const QString& route)
 
 void ShellModel::openProfile()
 {
-    navigate(m_profile.signedIn ? QStringLiteral("/profile") : QStringLiteral("/auth"));
+    navigate(m_profile.signedIn || m_profile.localOnly ? QStringLiteral("/profile")
+                                                       : QStringLiteral("/auth"));
 }
 
 bool ShellModel::handleKey(int key, int modifiers, bool inTextField)

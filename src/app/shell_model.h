@@ -24,6 +24,7 @@ class ShellModel : public QObject {
     Q_PROPERTY(NavItemsModel* navItems READ navItems CONSTANT)
 
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY profileChanged)
+    Q_PROPERTY(bool localOnly READ localOnly NOTIFY profileChanged)
     Q_PROPERTY(QString profileName READ profileName NOTIFY profileChanged)
     Q_PROPERTY(QString profileSecondLine READ profileSecondLine NOTIFY profileChanged)
     Q_PROPERTY(QString avatarText READ avatarText NOTIFY profileChanged)
@@ -42,6 +43,7 @@ public:
     NavItemsModel* navItems() const { return m_navItems; }
 
     bool signedIn() const { return m_profile.signedIn; }
+    bool localOnly() const { return m_profile.localOnly; }
     QString profileName() const { return m_profile.nameLine; }
     QString profileSecondLine() const { return m_profile.secondLine; }
     QString avatarText() const { return m_profile.avatarText; }
@@ -68,6 +70,8 @@ public:
     void setProfile(std::optional<ProfileSummary::Profile> profile);
     Q_INVOKABLE void setSignedInUser(const QString& email) { setUser(email); }
     Q_INVOKABLE void setSignedOut() { setUser(std::nullopt); }
+    // No cloud backend is configured: the profile section leads to the local profile.
+    Q_INVOKABLE void setLocalOnly(bool localOnly);
     Q_INVOKABLE void setLoadedProfile(const QString& displayName, const QString& initials)
     {
         setProfile(ProfileSummary::Profile{displayName, initials});
@@ -103,6 +107,7 @@ private:
     NavItemsModel* m_navItems;
     bool m_sidebarCollapsed = false;
     std::optional<QString> m_userEmail;
+    bool m_localOnly = false;
     std::optional<ProfileSummary::Profile> m_loadedProfile;
     ProfileSummary m_profile;
     IndexingFooter m_footer;

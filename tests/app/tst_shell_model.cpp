@@ -39,6 +39,7 @@ private slots:
     void typingNavigatesToDashboard();
     void clearDoesNotNavigate();
     void profileClickTarget();
+    void localOnlyProfileSection();
     void firstShownActionRunsOnce();
     void updateBanner();
 };
@@ -450,6 +451,25 @@ void TestShellModel::profileClickTarget()
     models.shell().setSignedInUser(QStringLiteral("ada@example.com"));
     models.shell().openProfile();
     QCOMPARE(models.router().location(), QStringLiteral("/profile"));
+}
+
+void TestShellModel::localOnlyProfileSection()
+{
+    UiModels models;
+    models.shell().setLocalOnly(true);
+    QVERIFY(!models.shell().signedIn());
+    QCOMPARE(models.shell().profileName(), QStringLiteral("Local library"));
+    QCOMPARE(models.shell().profileSecondLine(), QStringLiteral("Cloud sync off"));
+    QCOMPARE(models.shell().profileTooltip(), QStringLiteral("Local library"));
+    // Not to the sign-in page, where nothing can be done without a backend.
+    models.shell().openProfile();
+    QCOMPARE(models.router().location(), QStringLiteral("/profile"));
+
+    // A session still wins (a backend that turns out to be configured after all).
+    models.shell().setSignedInUser(QStringLiteral("ada@example.com"));
+    QVERIFY(models.shell().signedIn());
+    QCOMPARE(models.shell().profileName(), QStringLiteral("ada@example.com"));
+    QVERIFY(models.shell().profileSecondLine().isEmpty());
 }
 
 void TestShellModel::firstShownActionRunsOnce()

@@ -45,6 +45,7 @@ Item {
             shellModel.setIndexingStatus(0, "")
             shellModel.setSignedOut()
             shellModel.clearProfile()
+            shellModel.setLocalOnly(false)
             appRouter.go("/")
             shell = createTemporaryObject(shellComponent, stage)
             verify(shell)
@@ -281,6 +282,18 @@ Item {
             verify(!child("avatarText").visible)
             mouseClick(child("profileSection"))
             compare(appRouter.location, "/auth")
+        }
+
+        function test_profileSectionLocalOnlyByKeyboard() {
+            shellModel.setLocalOnly(true)
+            compare(child("profileName").text, "Local library")
+            compare(child("profileSecondLine").text, "Cloud sync off")
+            const section = child("profileSection")
+            compare(section.Accessible.role, Accessible.Button)
+            compare(section.Accessible.name, "Local library, Cloud sync off")
+            section.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(appRouter.location, "/profile")
         }
 
         function test_profileSectionSignedIn() {

@@ -172,6 +172,7 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const LoopbackResponse& resp
     socket->write(response.truncate ? response.body.left(response.body.size() / 2) : response.body);
     socket->flush();
     socket->disconnectFromHost();
+    ++m_answered;
 }
 
 // ---------------------------------------------------------------------------------------------

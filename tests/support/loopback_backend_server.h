@@ -59,6 +59,8 @@ public:
     QUrl baseUrl() const;
     const QList<LoopbackRequest>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
+    // Answers written so far (a delayed answer counts once it has gone out).
+    int answeredCount() const { return m_answered; }
 
 private:
     void accept();
@@ -67,6 +69,7 @@ private:
     Handler m_handler;
     QTcpServer m_server;
     QList<LoopbackRequest> m_requests;
+    int m_answered = 0;
 };
 
 // A stand-in for the cloud backend speaking its auth, rest, storage and functions endpoints.
@@ -119,6 +122,7 @@ public:
     int countRequests(const QByteArray& method, const QString& path) const;
     // Requests refused for a missing or wrong apikey or bearer.
     int refusedRequests() const { return m_refused; }
+    int answeredRequests() const { return m_http.answeredCount(); }
 
 private:
     struct User {

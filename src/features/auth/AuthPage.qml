@@ -6,8 +6,9 @@ import "qrc:/features/shell"
 
 // Sign in or create an account, by e-mail and password or with Google. Fills the window: the
 // brand panel on the left from 880 wide, the form on the right. Without a configured backend the
-// form gives way to one line on how to configure it and a way into the library.
-Rectangle {
+// form gives way to one line on how to configure it and a way into the library. A focus scope:
+// the navigator focuses the page it shows, and the first field keeps the focus within it.
+FocusScope {
     id: page
 
     objectName: "AuthPage"
@@ -15,8 +16,6 @@ Rectangle {
     readonly property bool wide: width >= 880
     readonly property bool localOnly: !accountModel.backendConfigured
     readonly property alias form: form
-
-    color: Theme.pageBackground
 
     function submit() {
         form.submit(nameField.text, emailField.text, passwordField.text)
@@ -42,6 +41,11 @@ Rectangle {
     AuthForm {
         id: form
         account: accountModel
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
     }
 
     BrandPanel {

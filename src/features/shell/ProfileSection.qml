@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Lorimek
 import "qrc:/widgets"
 
-// Who is signed in (or a way to sign in); a click opens the profile or the sign-in page.
+// Who is signed in (or a way to sign in); a click opens the profile or the sign-in page. Without
+// a cloud backend it stands for the local library and opens its profile.
 Item {
     id: section
 
@@ -11,13 +12,26 @@ Item {
     property bool compact: false
     readonly property alias hovered: hover.hovered
     readonly property real avatarSize: compact ? 32 : 36
+    readonly property bool opensProfile: shellModel.signedIn || shellModel.localOnly
 
     height: compact ? 48 : 56
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: shellModel.profileSecondLine.length > 0
+                     ? shellModel.profileName + ", " + shellModel.profileSecondLine
+                     : shellModel.profileName
+    Accessible.onPressAction: shellModel.openProfile()
+    Keys.onReturnPressed: shellModel.openProfile()
+    Keys.onEnterPressed: shellModel.openProfile()
+    Keys.onSpacePressed: shellModel.openProfile()
 
     Rectangle {
         anchors.fill: parent
         radius: 12
-        color: Theme.alpha(Theme.hoverGrey, section.hovered ? 0.7 : 0)
+        color: Theme.alpha(Theme.hoverGrey, section.hovered || section.activeFocus ? 0.7 : 0)
+        border.width: section.activeFocus ? 1.5 : 0
+        border.color: Theme.alpha(Theme.primaryBlue, 0.5)
         Behavior on color { ColorAnimation { duration: Theme.fastDuration } }
     }
 
@@ -44,7 +58,7 @@ Item {
             anchors.centerIn: parent
             width: avatar.width * 0.55
             height: width
-            name: "person"
+            name: shellModel.localOnly ? "cloud_off" : "person"
             color: Theme.muted
         }
     }
@@ -88,7 +102,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: 18
         height: 18
-        name: shellModel.signedIn ? "chevron_right" : "login"
+        name: section.opensProfile ? "chevron_right" : "login"
         color: section.hovered ? Theme.slate : Theme.muted
     }
 

@@ -228,6 +228,11 @@ int AccountHarness::requestCount(const QString& method, const QString& path) con
     return m_session->server->countRequests(method.toUtf8(), path);
 }
 
+int AccountHarness::answeredCount() const
+{
+    return m_session->server->answeredRequests();
+}
+
 void AccountHarness::signIn(const QString& email, const QString& password)
 {
     m_session->graph->cloudSyncServiceProvider().signIn(email, password);
@@ -277,6 +282,16 @@ void AccountHarness::setExcludePatterns(const QStringList& patterns)
     m_session->graph->settingsProvider().update([patterns](const AppSettings& current) {
         return current.copyWith(std::nullopt, std::nullopt, patterns);
     });
+}
+
+void AccountHarness::watchOnly(const QString& relative)
+{
+    const QString folder = path(relative);
+    QDir().mkpath(folder);
+    QStringList folders;
+    folders.append(folder);
+    m_session->graph->settingsProvider().update(
+        [folders](const AppSettings& current) { return current.copyWith(folders); });
 }
 
 QString AccountHarness::path(const QString& relative) const

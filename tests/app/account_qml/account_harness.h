@@ -50,6 +50,8 @@ public slots:
     // The JSON body of the latest request to `path`; empty when there was none.
     QString lastRequestBody(const QString& path) const;
     int requestCount(const QString& method, const QString& path) const;
+    // Answers the backend has sent so far.
+    int answeredCount() const;
     // Signs in without the interface.
     void signIn(const QString& email, const QString& password);
     // Completes a Google sign-in that opened `openedUrl`: the provider signs in `email` and the
@@ -64,6 +66,9 @@ public slots:
     int processedCount() const;
     bool pipelineIdle() const;
     void setExcludePatterns(const QStringList& patterns);
+    // Watches only `relative` (created when missing), so a shown shell never scans the
+    // machine's own picture folders.
+    void watchOnly(const QString& relative);
 
     // Files. Paths are relative to the harness's folder unless absolute.
     QString path(const QString& relative) const;

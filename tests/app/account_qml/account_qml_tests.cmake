@@ -11,4 +11,5 @@ target_compile_definitions(tst_qml_account PRIVATE
     LORIMEK_RENDER_DIR="${CMAKE_BINARY_DIR}/render")
 add_test(NAME tst_qml_account COMMAND tst_qml_account -input ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(tst_qml_account PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LORIMEK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    # The whole window runs the update check: it goes to a closed local port, never out.
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LORIMEK_SOURCE_DIR=${PROJECT_SOURCE_DIR};LORIMEK_SITE_BASE=http://127.0.0.1:9")

@@ -209,10 +209,14 @@ Item {
             harness.refuseNext("/auth/v1/token", 400, "Invalid login credentials", 300)
             fill(page, "", "ada@example.com", "secret1")
             const form = page.form
+            const answered = harness.answeredCount()
             mouseClick(child(page, "submitButton"))
             verify(form.busy)
             page.destroy()
-            wait(600)
+            // However slow the machine: the refusal goes out, then the client gets a moment to
+            // hand it to the page that is no longer there.
+            tryVerify(() => harness.answeredCount() > answered, 10000)
+            wait(200)
             compare(harness.requestCount("POST", "/auth/v1/token"), 1)
             compare(appRouter.location, "/auth")
         }
