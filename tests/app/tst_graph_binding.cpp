@@ -75,12 +75,15 @@ void TestGraphBinding::localOnlyOpensTheShell()
     QCOMPARE(h.models.router().location(), QStringLiteral("/"));
     QVERIFY(!h.models.router().backendConfigured());
     QVERIFY(!h.models.shell().signedIn());
-    QCOMPARE(h.models.shell().profileName(), QStringLiteral("Sign in"));
+    // Nobody can sign in: the rail's profile entry stands for the local library.
+    QVERIFY(h.models.shell().localOnly());
+    QCOMPARE(h.models.shell().profileName(), QStringLiteral("Local library"));
 }
 
 void TestGraphBinding::backendWithoutSessionHoldsOnAuth()
 {
     Harness h(true);
+    QVERIFY(!h.models.shell().localOnly());
     QCOMPARE(h.models.router().location(), QStringLiteral("/auth"));
     AuthSession session;
     session.accessToken = QStringLiteral("token");
