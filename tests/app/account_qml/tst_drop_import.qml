@@ -74,6 +74,18 @@ AmbientBackground {
             compare(harness.storedPaths(), [kept])
         }
 
+        function test_imageAlreadyInTheLibraryGoesToThePipelineAgain() {
+            const target = openTarget()
+            const image = harness.makeImage("again/shot.png")
+            dropAndWait(target, [image])
+            compare(harness.processedCount(), 1)
+            // A single file is handed over as dropped; the pipeline finds it unchanged.
+            dropAndWait(target, [image])
+            compare(harness.dropMessage, "Indexing 1 screenshot…")
+            compare(harness.processedCount(), 2)
+            compare(harness.storedPaths(), [image])
+        }
+
         function test_folderWithNestedImagesAndAnExcludedPart() {
             const target = openTarget()
             harness.setExcludePatterns(["Private"])
