@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace {
 
 QString encodeList(const QStringList& values)
@@ -362,18 +366,57 @@ qint64 ScreenshotRepository::visitManifest(
 {
     // A finished read per slice: a statement left open across the event loop would hold an old
     // snapshot of a library that another process writes.
-    SqlStatement statement =
-        m_db.prepare(QStringLiteral("SELECT id, path, file_size, taken_at, status FROM screenshots "
-                                    "WHERE id > ? ORDER BY id LIMIT ?"));
-    statement.bindAll(afterId, limit);
-    qint64 last = afterId;
-    while (statement.next()) {
-        last = statement.int64("id");
-        const ManifestEntry entry{statement.int64("file_size"), statement.text("status"),
-                                  statement.int64("taken_at")};
-        visit(last, statement.text("path"), entry);
+    // The status sits behind the long text columns, in the overflow pages of a wide row, where
+    // reading it costs five times the rest of the manifest. Which rows of the range are done
+    // comes from idx_screenshots_status instead; only the others are read for their status.
+    struct Row {
+        qint64 id = 0;
+        QString path;
+        ManifestEntry entry;
+    };
+    std::vector<Row> chunk;
+    chunk.reserve(std::size_t(std::max(limit, 0)));
+    SqlStatement rows = m_db.prepare(QStringLiteral(
+        "SELECT id, path, file_size, taken_at FROM screenshots WHERE id > ? ORDER BY id LIMIT ?"));
+    rows.bindAll(afterId, limit);
+    while (rows.next()) {
+        Row row;
+        row.id = rows.int64("id");
+        row.path = rows.text("path");
+        row.entry.size = rows.int64("file_size");
+        row.entry.takenAt = rows.int64("taken_at");
+        chunk.push_back(std::move(row));
     }
-    return last;
+    if (chunk.empty()) {
+        return afterId;
+    }
+    const QString doneName = indexStatusName(IndexStatus::done);
+    SqlStatement done = m_db.prepare(QStringLiteral(
+        "SELECT id FROM screenshots WHERE status = ? AND id >= ? AND id <= ? ORDER BY id"));
+    done.bindAll(doneName, chunk.front().id, chunk.back().id);
+    std::optional<SqlStatement> statusOf;
+    bool more = done.next();
+    for (Row& row : chunk) {
+        while (more && done.int64("id") < row.id) {
+            more = done.next();
+        }
+        if (more && done.int64("id") == row.id) {
+            row.entry.status = doneName;
+        } else {
+            if (!statusOf) {
+                statusOf =
+                    m_db.prepare(QStringLiteral("SELECT status FROM screenshots WHERE id = ?"));
+            }
+            statusOf->bind(1, row.id);
+            // A row deleted meanwhile keeps an empty status: not done.
+            if (statusOf->next()) {
+                row.entry.status = statusOf->text("status");
+            }
+            statusOf->reset();
+        }
+        visit(row.id, row.path, row.entry);
+    }
+    return chunk.back().id;
 }
 
 QList<ScreenshotPath> ScreenshotRepository::rowsMissingDimensions() const

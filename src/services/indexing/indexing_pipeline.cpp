@@ -48,6 +48,32 @@ std::optional<QString> storeFullReason(const std::exception& error)
     return database && database->isDiskFull() ? std::optional(database->reason()) : std::nullopt;
 }
 
+// Frees a large container a slice at a time: 100,000 paths freed at once hold the event loop for
+// about 0.1 s.
+template <typename Hash> QCoro::Task<void> releaseInSlices(Hash& rows, EventLoopSlice& slice)
+{
+    auto row = rows.begin();
+    while (row != rows.end()) {
+        row = rows.erase(row);
+        if (slice.due()) {
+            co_await slice.next();
+            EventLoopMonitor::note("rescan: freeing");
+            row = rows.begin();
+        }
+    }
+}
+
+QCoro::Task<void> releaseInSlices(QList<DiscoveredFile>& files, EventLoopSlice& slice)
+{
+    while (!files.isEmpty()) {
+        files.removeLast();
+        if (slice.due()) {
+            co_await slice.next();
+            EventLoopMonitor::note("rescan: freeing");
+        }
+    }
+}
+
 // Whether nothing at all exists at the path any more (a file that cannot be looked at is kept).
 bool isGone(const QString& path)
 {
@@ -410,13 +436,19 @@ QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList ex
     m_haltReason.reset();
     const QStringList patterns = ScreenshotWatcher::prepareExcludePatterns(excludePatterns);
     EventLoopSlice slice(m_sliceMilliseconds);
+    // Usually started at the end of a turn that did other work (the bootstrap, a change of
+    // settings): the first read waits for the next turn.
+    co_await slice.next();
+    if (!self) {
+        co_return closed();
+    }
     // Read before the scan, so that what is queued is decided against the store as it was.
     KnownRows known;
     const bool read = co_await _readKnownRows(known, slice);
     if (!read) {
         co_return closed();
     }
-    const FolderScan scanned = co_await ScreenshotWatcher::scan(folders, excludePatterns);
+    FolderScan scanned = co_await ScreenshotWatcher::scan(folders, excludePatterns);
     if (!self) {
         co_return closed();
     }
@@ -491,6 +523,11 @@ QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList ex
     if (queued > 0) {
         _queueGrew();
     }
+    // Only local data from here on: it is freed even when the pipeline goes away meanwhile.
+    EventLoopMonitor::note("rescan: freeing");
+    co_await releaseInSlices(known, slice);
+    co_await releaseInSlices(listed, slice);
+    co_await releaseInSlices(scanned.files, slice);
     co_return Done{};
 }
 
@@ -577,15 +614,15 @@ QCoro::Task<bool> IndexingPipeline::_readKnownRows(KnownRows& rows, EventLoopSli
 void IndexingPipeline::_addKnownRow(KnownRows& rows, qint64 id, const QString& path,
                                     const ManifestEntry& entry)
 {
-    rows.insert(pathIdentity(path), KnownRow{id, path, entry});
+    rows.insert(pathIdentity(path),
+                KnownRow{id, path, entry.size, entry.status == QLatin1String("done")});
 }
 
 bool IndexingPipeline::_needsIndexing(const DiscoveredFile& file, const KnownRows& known)
 {
     // Keyed as the file system compares paths: on Linux A.png and a.png are two files.
     const auto row = known.constFind(pathIdentity(file.path()));
-    return row == known.cend() || row->entry.size != file.size() ||
-           row->entry.status != QLatin1String("done");
+    return row == known.cend() || row->size != file.size() || !row->done;
 }
 
 bool IndexingPipeline::_isGone(const KnownRow& row, const FolderScan& scan,

@@ -89,7 +89,8 @@ private:
     struct KnownRow {
         qint64 id = 0;
         QString path;
-        ManifestEntry entry;
+        qint64 size = 0;
+        bool done = false;
     };
     // Every stored row, keyed by pathIdentity().
     using KnownRows = QHash<QString, KnownRow>;

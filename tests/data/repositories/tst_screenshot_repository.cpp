@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -396,6 +397,44 @@ private slots:
                  (ManifestEntry{10, QStringLiteral("failed"), 1111}));
         QCOMPARE(manifest.value(QStringLiteral("/shots/b.png")),
                  (ManifestEntry{20, QStringLiteral("pending"), 2222}));
+    }
+
+    void manifestInChunksMatchesTheWholeRead()
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < 11; ++i) {
+            ids << add(QStringLiteral("/shots/%1.png").arg(i), 1000 + i, 10 + i);
+        }
+        for (const int i : {0, 1, 4, 5, 6, 9, 10}) {
+            m_repo->saveIndexResult(result(ids[i], QStringLiteral("t")));
+        }
+        m_repo->markFailed(ids[5]);
+        m_repo->markProcessing(ids[7]);
+        m_repo->deleteByPath(QStringLiteral("/shots/3.png")); // a gap in the ids
+
+        QHash<QString, ManifestEntry> chunked;
+        QList<qint64> visited;
+        qint64 after = 0;
+        int reads = 0;
+        while (true) {
+            const qint64 last = m_repo->visitManifest(
+                after, 3, [&](qint64 id, const QString& path, const ManifestEntry& entry) {
+                    visited << id;
+                    chunked.insert(path, entry);
+                });
+            if (last == after) {
+                break;
+            }
+            after = last;
+            ++reads;
+        }
+        QCOMPARE(reads, 4);
+        QCOMPARE(chunked, m_repo->pathManifest());
+        QCOMPARE(chunked.value(QStringLiteral("/shots/5.png")).status, QStringLiteral("failed"));
+        QCOMPARE(chunked.value(QStringLiteral("/shots/10.png")).status, QStringLiteral("done"));
+        QVERIFY(std::is_sorted(visited.cbegin(), visited.cend()));
+        QCOMPARE(visited.size(), 10);
+        QVERIFY(openStatements().filter(QStringLiteral("screenshots WHERE")).isEmpty());
     }
 
     void rowsMissingDimensionsOnlyDoneAndAtMost60()
