@@ -64,18 +64,23 @@ struct Outcome {
     qint64 firstFrameMs = -1;
     qint64 typingAcceptedMs = -1; // after the first frame
     qint64 bootstrapMs = -1;
-    double idleCores = 0;
+    double idleCores = 0;          // without the monitor
+    double monitoredIdleCores = 0; // with it: its probe ticks every 10 ms
     qint64 peakMiB = 0;
 };
 
 // Waits while pumping the application's output through `onLine`.
 class AppRun {
 public:
-    AppRun(const QString& app, const QString& dataDir, const QString& home)
+    AppRun(const QString& app, const QString& dataDir, const QString& home, bool monitored)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("lorimek.eventloop.debug=true"));
+        if (monitored) {
+            env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("lorimek.eventloop.debug=true"));
+        } else {
+            env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        }
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("USER"), QStringLiteral("lorimek-bench-%1").arg(getpid()));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -156,16 +161,34 @@ void xdotool(const QStringList& arguments)
     QProcess::execute(QStringLiteral("xdotool"), arguments);
 }
 
-Outcome runOnce(const QString& app, const QString& templateDb, int idleSeconds)
-{
+// A fresh copy of the library and an empty home folder for one start.
+struct RunFolders {
+    explicit RunFolders(const QString& templateDb)
+    {
+        QDir().mkpath(data() + QStringLiteral("/db"));
+        QDir().mkpath(home() + QStringLiteral("/Pictures/Screenshots"));
+        QFile::copy(templateDb, data() + QStringLiteral("/db/lorimek.db"));
+    }
+    QString data() const { return run.path() + QStringLiteral("/data"); }
+    QString home() const { return run.path() + QStringLiteral("/home"); }
     QTemporaryDir run;
-    const QString data = run.path() + QStringLiteral("/data");
-    const QString home = run.path() + QStringLiteral("/home");
-    QDir().mkpath(data + QStringLiteral("/db"));
-    QDir().mkpath(home + QStringLiteral("/Pictures/Screenshots"));
-    QFile::copy(templateDb, data + QStringLiteral("/db/lorimek.db"));
+};
 
-    AppRun process(app, data, home);
+// CPU per second over `idleSeconds`, and the peak resident memory at its end.
+void measureIdle(AppRun& process, int idleSeconds, double* cores, qint64* peakMiB)
+{
+    const ProcessTimes before = readProcess(process.pid());
+    process.pump(idleSeconds * 1000, [] { return false; });
+    const ProcessTimes after = readProcess(process.pid());
+    *cores = (after.cpuSeconds - before.cpuSeconds) / idleSeconds;
+    *peakMiB = after.peakKiB / 1024;
+}
+
+// The monitored start: stalls, first frame, typing, bootstrap, and idle CPU with the probe on.
+Outcome monitoredRun(const QString& app, const QString& templateDb, int idleSeconds)
+{
+    const RunFolders folders(templateDb);
+    AppRun process(app, folders.data(), folders.home(), true);
     process.pump(30000, [&] { return process.outcome.firstFrameMs >= 0; });
     // Type from the moment the window shows: Ctrl+K moves the focus to the search field, the
     // letter after it is accepted once a key press reaches the field.
@@ -179,13 +202,22 @@ Outcome runOnce(const QString& app, const QString& templateDb, int idleSeconds)
     process.pump(60000, [&] { return process.outcome.bootstrapMs >= 0; });
     // Let the rescan's tail and the search field's attention settle before measuring.
     process.pump(10000, [] { return false; });
-
-    const ProcessTimes before = readProcess(process.pid());
-    process.pump(idleSeconds * 1000, [] { return false; });
-    const ProcessTimes after = readProcess(process.pid());
-    process.outcome.idleCores = (after.cpuSeconds - before.cpuSeconds) / idleSeconds;
-    process.outcome.peakMiB = after.peakKiB / 1024;
+    measureIdle(process, idleSeconds, &process.outcome.monitoredIdleCores,
+                &process.outcome.peakMiB);
     return process.outcome;
+}
+
+Outcome runOnce(const QString& app, const QString& templateDb, int idleSeconds)
+{
+    Outcome outcome = monitoredRun(app, templateDb, idleSeconds);
+    // The monitor's probe and event filter cost CPU of their own: idle CPU comes from a second
+    // start without it, measured as long after the start as in the first run.
+    const RunFolders folders(templateDb);
+    AppRun quiet(app, folders.data(), folders.home(), false);
+    quiet.pump(int(std::max<qint64>(outcome.bootstrapMs, 0)) + 10000, [] { return false; });
+    qint64 quietPeakMiB = 0;
+    measureIdle(quiet, idleSeconds, &outcome.idleCores, &quietPeakMiB);
+    return outcome;
 }
 
 int relaunchUnderXvfb(int argc, char** argv)
@@ -222,16 +254,17 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::printf("%-8s %12s %12s %12s %12s %10s %10s\n", "library", "first frame", "typing",
-                "bootstrap", "longest", "idle CPU", "peak RSS");
-    std::printf("%-8s %12s %12s %12s %12s %10s %10s\n", "", "ms", "ms after", "ms", "stall ms",
-                "cores", "MiB");
+    std::printf("%-8s %12s %12s %12s %12s %10s %10s %10s\n", "library", "first frame", "typing",
+                "bootstrap", "longest", "idle CPU", "probe on", "peak RSS");
+    std::printf("%-8s %12s %12s %12s %12s %10s %10s %10s\n", "", "ms", "ms after", "ms", "stall ms",
+                "cores", "cores", "MiB");
     QStringList details;
     for (const int size : sizes) {
         const QString templateDb = bench::libraryTemplate(dir, size);
         const Outcome o = runOnce(appPath, templateDb, idleSeconds);
-        std::printf("%-8d %12lld %12lld %12lld %12lld %10.3f %10lld\n", size, o.firstFrameMs,
-                    o.typingAcceptedMs, o.bootstrapMs, o.longestStallMs, o.idleCores, o.peakMiB);
+        std::printf("%-8d %12lld %12lld %12lld %12lld %10.3f %10.3f %10lld\n", size, o.firstFrameMs,
+                    o.typingAcceptedMs, o.bootstrapMs, o.longestStallMs, o.idleCores,
+                    o.monitoredIdleCores, o.peakMiB);
         std::fflush(stdout);
         details.append(QStringLiteral("%1: %2").arg(size).arg(o.longestStall));
     }
