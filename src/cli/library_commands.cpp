@@ -530,8 +530,7 @@ int LibraryCommands::explain(const QStringList& arguments)
     const QDateTime now = m_core.graph().now();
     const SearchQuery typed = SearchQuery::parse(text);
     const UnderstoodQuery understood = QueryUnderstanding::understand(text, now);
-    const QJsonObject explanation =
-        QueryExplanation::toJson(understood, typed, SearchService::ftsExpressionFor(understood));
+    const QJsonObject explanation = QueryExplanation::toJson(understood, typed);
     m_out << compact(QJsonDocument(explanation)) << Qt::endl;
     return kExitOk;
 }

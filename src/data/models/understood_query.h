@@ -7,21 +7,23 @@
 
 #include <optional>
 
-// What the search makes of one search text: the refined query (distilled words, inferred
-// category, merged time range), the texts for the vector and the full-text search, and the
-// recency boost of a time phrase. Immutable.
+// What the search makes of one search text: the refined query (distilled words, typed filters,
+// merged time range), the category its words suggest, the texts for the vector and the full-text
+// search, and the recency boost of a time phrase. Immutable.
 class UnderstoodQuery {
 public:
     UnderstoodQuery() = default;
     UnderstoodQuery(SearchQuery query, QString semanticText, QString keywordText,
                     double recencyBoost, std::optional<QDateTime> windowStart,
-                    std::optional<QDateTime> windowEnd)
+                    std::optional<QDateTime> windowEnd,
+                    std::optional<QString> inferredCategory = std::nullopt)
         : m_query(std::move(query))
         , m_semanticText(std::move(semanticText))
         , m_keywordText(std::move(keywordText))
         , m_recencyBoost(recencyBoost)
         , m_windowStart(std::move(windowStart))
         , m_windowEnd(std::move(windowEnd))
+        , m_inferredCategory(std::move(inferredCategory))
     {
     }
 
@@ -35,6 +37,9 @@ public:
     // Always query().after() and query().before().
     const std::optional<QDateTime>& windowStart() const { return m_windowStart; }
     const std::optional<QDateTime>& windowEnd() const { return m_windowEnd; }
+    // The category an intent phrase of the text points to when none was typed. It lifts results
+    // of that category; unlike a typed category it filters nothing out.
+    const std::optional<QString>& inferredCategory() const { return m_inferredCategory; }
 
     bool operator==(const UnderstoodQuery&) const = default;
 
@@ -45,4 +50,5 @@ private:
     double m_recencyBoost = 0.0;
     std::optional<QDateTime> m_windowStart;
     std::optional<QDateTime> m_windowEnd;
+    std::optional<QString> m_inferredCategory;
 };

@@ -129,6 +129,7 @@ ScreenshotRepository::ScreenshotRepository(AppDatabase& db, QObject* parent)
     : ChangeNotifier(parent)
     , m_db(db)
     , m_clock([] { return QDateTime::currentDateTime(); })
+    , m_vocabulary(db)
 {
 }
 
@@ -501,4 +502,10 @@ QList<KeywordHit> ScreenshotRepository::keywordSearch(const QString& query) cons
         return {};
     }
     return hits;
+}
+
+std::optional<FullTextStatistics>
+ScreenshotRepository::fullTextStatistics(const QList<FullTextTerm>& terms) const
+{
+    return m_vocabulary.statistics(terms);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "data/db/sql_statement.h"
+#include "data/models/full_text_term.h"
 #include "data/models/library_filter.h"
 #include "data/models/screenshot.h"
 #include "data/models/screenshot_records.h"
 #include "data/repositories/change_notifier.h"
+#include "data/repositories/full_text_vocabulary.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -140,8 +142,13 @@ public:
     // `query` is an FTS5 match expression. Best first, at most 400. An empty query, or one FTS5
     // rejects, gives no hits; other failures (a closed database, …) throw DatabaseError.
     QList<KeywordHit> keywordSearch(const QString& query) const;
+    // The full-text index's row count and each term's document frequency, for ranking and
+    // planning; cached until the library changes. nullopt when the index's vocabulary cannot be
+    // read; other failures throw DatabaseError.
+    std::optional<FullTextStatistics> fullTextStatistics(const QList<FullTextTerm>& terms) const;
 
 private:
     AppDatabase& m_db;
     std::function<QDateTime()> m_clock;
+    mutable FullTextVocabulary m_vocabulary;
 };

@@ -1,6 +1,7 @@
 #include "services/search/query_explanation.h"
 
 #include "core/utils/iso8601.h"
+#include "services/search/keyword_plan.h"
 
 #include <QJsonArray>
 
@@ -13,18 +14,20 @@ QJsonValue optionalText(const std::optional<QString>& value)
 
 } // namespace
 
-QJsonObject QueryExplanation::toJson(const UnderstoodQuery& understood, const SearchQuery& typed,
-                                     const QString& ftsExpression)
+QJsonObject QueryExplanation::toJson(const UnderstoodQuery& understood, const SearchQuery& typed)
 {
+    const KeywordTerms terms = KeywordTerms::of(understood);
     QJsonObject json;
     json.insert(QStringLiteral("query"), queryToJson(understood.query()));
     json.insert(QStringLiteral("typedQuery"), queryToJson(typed));
+    json.insert(QStringLiteral("inferredCategory"), optionalText(understood.inferredCategory()));
     json.insert(QStringLiteral("semanticText"), understood.semanticText());
     json.insert(QStringLiteral("keywordText"), understood.keywordText());
     json.insert(QStringLiteral("recencyBoost"), understood.recencyBoost());
     json.insert(QStringLiteral("windowStart"), dateTimeToJson(understood.windowStart()));
     json.insert(QStringLiteral("windowEnd"), dateTimeToJson(understood.windowEnd()));
-    json.insert(QStringLiteral("ftsExpression"), ftsExpression);
+    json.insert(QStringLiteral("ftsExpression"), KeywordPlanner::allOrAny(terms.user));
+    json.insert(QStringLiteral("ftsExpansionExpression"), KeywordPlanner::any(terms.expansion));
     return json;
 }
 

@@ -173,15 +173,17 @@ UnderstoodQuery QueryUnderstanding::understand(const QString& raw, const QDateTi
             upperBound = window->end;
     }
 
-    const std::optional<QString> category =
-        typed.category() ? typed.category() : inferCategory(lower);
+    // A typed category filters; one read from the words only lifts its results, because a word
+    // such as "video" or "settings" names a category far less surely than "category:" does.
+    const std::optional<QString> inferred = typed.category() ? std::nullopt : inferCategory(lower);
+    const std::optional<QString> category = typed.category() ? typed.category() : inferred;
 
     QString distilled = NaturalLanguage::distillQuery(raw);
     if (distilled.isEmpty())
         distilled = typed.text();
 
-    SearchQuery refined(distilled, typed.tags(), category, typed.folder(), upperBound, lowerBound,
-                        typed.favoritesOnly());
+    SearchQuery refined(distilled, typed.tags(), typed.category(), typed.folder(), upperBound,
+                        lowerBound, typed.favoritesOnly());
 
     const QString expanded = _expandQueryTerms(distilled, properNouns);
 
@@ -191,5 +193,5 @@ UnderstoodQuery QueryUnderstanding::understand(const QString& raw, const QDateTi
     const QString keywordText = joinNonEmpty(QStringList{distilled, expanded} + properNouns);
 
     return UnderstoodQuery(std::move(refined), semanticText, keywordText, recencyBoost, lowerBound,
-                           upperBound);
+                           upperBound, inferred);
 }

@@ -4,12 +4,14 @@
 #include "data/repositories/screenshot_repository.h"
 #include "data/repositories/search_personalization_repository.h"
 #include "services/search/embedding_service.h"
+#include "services/search/keyword_plan.h"
 #include "services/search/query_understanding.h"
 #include "services/search/vector_index.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 
@@ -20,6 +22,13 @@ struct SearchService::Ranking {
     QHash<qint64, qsizetype> slotOf;
     QList<double> scores;
     std::optional<QHash<qint64, Screenshot>> records;
+
+    void reserve(qsizetype size)
+    {
+        ids.reserve(size);
+        scores.reserve(size);
+        slotOf.reserve(size);
+    }
 
     void add(qint64 id, double amount)
     {
@@ -33,6 +42,38 @@ struct SearchService::Ranking {
         scores.append(amount);
     }
 };
+
+namespace {
+
+// The full-text term whose frequency stands for a word of the word-hit bonuses: its longest
+// [a-z0-9_] run, as a prefix (a title "contains" a word anywhere, so the prefix count is the
+// closer one). Words without such a run are left out and keep their full bonuses.
+QHash<QString, FullTextTerm> lexicalTermsOf(const QStringList& words)
+{
+    QHash<QString, FullTextTerm> terms;
+    for (const QString& word : words) {
+        if (terms.contains(word))
+            continue;
+        QString longest;
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= word.size(); ++i) {
+            const char16_t c = i < word.size() ? word.at(i).unicode() : u' ';
+            const bool termChar = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+            if (termChar && start < 0) {
+                start = i;
+            } else if (!termChar && start >= 0) {
+                if (i - start > longest.size())
+                    longest = word.mid(start, i - start);
+                start = -1;
+            }
+        }
+        if (longest.size() >= 2)
+            terms.insert(word, {longest, true});
+    }
+    return terms;
+}
+
+} // namespace
 
 SearchService::SearchService(const ScreenshotRepository& screenshots,
                              const EmbeddingService& embeddings, const VectorIndex& vectorIndex,
@@ -106,14 +147,21 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
     const SearchQuery& query = understood.query();
     Ranking ranking;
 
+    const QStringList words = personalizationTokens(understood);
+    const KeywordTerms keywordTerms = KeywordTerms::of(understood);
+    // One read of the index's vocabulary for the full-text terms and the word-hit words.
+    const QHash<QString, FullTextTerm> wordTerms = lexicalTermsOf(words);
+    QList<FullTextTerm> lookups = keywordTerms.all();
+    lookups.append(wordTerms.values());
+    const std::optional<FullTextStatistics> statistics =
+        lookups.isEmpty() ? std::nullopt : m_screenshots.fullTextStatistics(lookups);
+
     // Keyword candidates.
-    const QString expression = ftsExpressionFor(understood);
-    if (!expression.isEmpty()) {
-        const QList<KeywordHit> hits = m_screenshots.keywordSearch(expression);
-        ranking.ids.reserve(hits.size() + VectorIndex::maxHits);
-        ranking.scores.reserve(hits.size() + VectorIndex::maxHits);
+    for (const KeywordPass& pass : KeywordPlanner::plan(keywordTerms)) {
+        const QList<KeywordHit> hits = m_screenshots.keywordSearch(pass.expression);
+        ranking.reserve(ranking.ids.size() + hits.size() + VectorIndex::maxHits);
         for (qsizetype i = 0; i < hits.size(); ++i)
-            ranking.add(hits.at(i).id, keywordWeight / double(i + rankOffset));
+            ranking.add(hits.at(i).id, pass.weight * keywordWeight / double(i + rankOffset));
     }
 
     // Vector candidates.
@@ -131,7 +179,6 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
     if (ranking.ids.isEmpty())
         return ranking;
 
-    const QStringList words = personalizationTokens(understood);
     QHash<qint64, double> personal;
     QHash<QString, double> affinities;
     if (m_personalization) {
@@ -140,9 +187,18 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
     }
     const bool personalBoosts = !personal.isEmpty() || !affinities.isEmpty();
     const bool recencyBoosts = understood.recencyBoost() > 0.0;
-    const QSet<QString> wordSet(words.cbegin(), words.cend());
-    const bool lexicalBoosts = !wordSet.isEmpty();
-    if (!(personalBoosts || recencyBoosts || lexicalBoosts))
+    QHash<QString, double> wordWeights;
+    for (const QString& word : words) {
+        if (wordWeights.contains(word))
+            continue;
+        const auto term = wordTerms.constFind(word);
+        wordWeights.insert(word, statistics && term != wordTerms.cend()
+                                     ? wordWeight(statistics->documentsOf(*term), statistics->rows)
+                                     : 1.0);
+    }
+    const bool lexicalBoosts = !wordWeights.isEmpty();
+    const std::optional<QString>& inferredCategory = understood.inferredCategory();
+    if (!(personalBoosts || recencyBoosts || lexicalBoosts || inferredCategory))
         return ranking;
 
     // One read for every boost that needs a record; a deleted row simply has none.
@@ -181,7 +237,15 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
         for (qsizetype i = 0; i < ranking.ids.size(); ++i) {
             const Screenshot* record = recordOf(ranking.ids.at(i));
             if (record)
-                ranking.scores[i] += _lexicalBoost(*record, wordSet, phrase);
+                ranking.scores[i] += _lexicalBoost(*record, wordWeights, phrase);
+        }
+    }
+
+    if (inferredCategory) {
+        for (qsizetype i = 0; i < ranking.ids.size(); ++i) {
+            const Screenshot* record = recordOf(ranking.ids.at(i));
+            if (record && record->category().toLower() == *inferredCategory)
+                ranking.scores[i] += inferredCategoryHit;
         }
     }
     return ranking;
@@ -189,8 +253,12 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
 
 QString SearchService::ftsExpressionFor(const UnderstoodQuery& understood)
 {
-    return _toFtsQuery(understood.keywordText().isEmpty() ? understood.query().text()
-                                                          : understood.keywordText());
+    return KeywordPlanner::allOrAny(KeywordTerms::of(understood).user);
+}
+
+QString SearchService::ftsExpansionExpressionFor(const UnderstoodQuery& understood)
+{
+    return KeywordPlanner::any(KeywordTerms::of(understood).expansion);
 }
 
 QStringList SearchService::personalizationTokens(const UnderstoodQuery& understood)
@@ -199,40 +267,24 @@ QStringList SearchService::personalizationTokens(const UnderstoodQuery& understo
                                understood.keywordText());
 }
 
-QString SearchService::_toFtsQuery(const QString& text)
+double SearchService::wordWeight(qint64 documents, qint64 rows)
 {
-    // Terms are built from [a-z0-9_] only and always quoted, so nothing typed can reach the
-    // FTS5 grammar (no column filters, NEAR groups or stray quotes).
-    const QString lower = text.toLower();
-    QStringList terms;
-    qsizetype start = -1;
-    const auto flush = [&](qsizetype end) {
-        if (start >= 0 && end - start >= 2 && terms.size() < maxFtsTerms)
-            terms.append(QLatin1Char('"') + lower.mid(start, end - start) + QLatin1String("\"*"));
-        start = -1;
-    };
-    for (qsizetype i = 0; i < lower.size() && terms.size() < maxFtsTerms; ++i) {
-        const char16_t c = lower.at(i).unicode();
-        const bool termChar =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (termChar) {
-            if (start < 0)
-                start = i;
-        } else {
-            flush(i);
-        }
-    }
-    flush(lower.size());
-
-    if (terms.isEmpty())
-        return QString();
-    if (terms.size() == 1)
-        return terms.first();
-    return QLatin1Char('(') + terms.join(QLatin1String(" AND ")) + QLatin1String(") OR (") +
-           terms.join(QLatin1String(" OR ")) + QLatin1Char(')');
+    if (documents <= 0 || rows <= 0)
+        return 1.0;
+    const double rare = std::max(1.0, rareWordShare * double(rows));
+    if (double(documents) <= rare)
+        return 1.0;
+    if (documents >= rows)
+        return 0.0;
+    // Squared: a word in a tenth of the library keeps a quarter of its bonuses, not half. Measured
+    // on the manual-screenshot benchmark, where "tool", "options" or "dialog" in many titles
+    // otherwise still outweighed the one rare word that named the screenshot.
+    const double share = std::log(double(rows) / double(documents)) / std::log(double(rows) / rare);
+    return share * share;
 }
 
-double SearchService::_lexicalBoost(const Screenshot& screenshot, const QSet<QString>& words,
+double SearchService::_lexicalBoost(const Screenshot& screenshot,
+                                    const QHash<QString, double>& wordWeights,
                                     const QString& phrase)
 {
     const QString title = screenshot.title().toLower();
@@ -244,17 +296,20 @@ double SearchService::_lexicalBoost(const Screenshot& screenshot, const QSet<QSt
         tags.insert(tag.toLower());
 
     double boost = 0.0;
-    for (const QString& word : words) {
+    for (auto it = wordWeights.cbegin(); it != wordWeights.cend(); ++it) {
+        const QString& word = it.key();
+        double hits = 0.0;
         if (title.contains(word))
-            boost += titleHit;
+            hits += titleHit;
         if (tags.contains(word))
-            boost += tagHit;
+            hits += tagHit;
         if (category == word)
-            boost += categoryHit;
+            hits += categoryHit;
         if (sourceApp == word)
-            boost += sourceHit;
+            hits += sourceHit;
         if (fileName.contains(word))
-            boost += fileNameHit;
+            hits += fileNameHit;
+        boost += it.value() * hits;
     }
     if (phrase.size() > 2 && title.contains(phrase))
         boost += phraseHit;

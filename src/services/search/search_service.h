@@ -5,6 +5,7 @@
 #include "data/models/understood_query.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -36,13 +37,15 @@ public:
     static constexpr double sourceHit = 0.02;
     static constexpr double fileNameHit = 0.015;
     static constexpr double phraseHit = 0.09;
+    // Added to results of the category that the query's words point to (none typed): half a
+    // category hit, as a word names a category far less surely than "category:" does.
+    static constexpr double inferredCategoryHit = 0.015;
+    // A word in at most this share of the library earns its full word-hit bonuses; a commoner
+    // one earns less, down to nothing for a word in every screenshot.
+    static constexpr double rareWordShare = 0.01;
     static constexpr int rankedCut = 300;
     static constexpr int listingSize = 1200;
     static constexpr int resultSize = 150;
-    // Terms kept in a full-text expression. Typed queries stay far below it (a ten-word query
-    // with its expansions makes about sixty); a pasted page of text would otherwise make FTS5
-    // evaluate hundreds of thousands of prefix terms and block the interface for minutes.
-    static constexpr int maxFtsTerms = 128;
 
     struct ScoredCandidate {
         qint64 id = 0;
@@ -68,17 +71,23 @@ public:
 
     QDateTime now() const { return m_clock(); }
 
-    // The full-text expression the search runs for an understood query ("" for none).
+    // The full-text expression of the user's words ("" for none) and of the related words that
+    // query understanding added ("" for none), as the search runs them when every term matters.
     static QString ftsExpressionFor(const UnderstoodQuery& understood);
+    static QString ftsExpansionExpressionFor(const UnderstoodQuery& understood);
     // The words looked up in (and recorded into) the personalization store: the tokens of the
     // refined text followed by those of the keyword text, repeats kept.
     static QStringList personalizationTokens(const UnderstoodQuery& understood);
 
-    // Prefix terms of [A-Za-z0-9_] runs of two or more characters (the first maxFtsTerms), each
-    // quoted; "" without terms.
-    static QString _toFtsQuery(const QString& text);
-    static double _lexicalBoost(const Screenshot& screenshot, const QSet<QString>& words,
-                                const QString& phrase);
+    // The word-hit bonuses of a screenshot: for each word, its title, tag, category, source and
+    // file-name hits times the word's weight; then the phrase hit.
+    static double _lexicalBoost(const Screenshot& screenshot,
+                                const QHash<QString, double>& wordWeights, const QString& phrase);
+    // How much of its word-hit bonuses a word earns, from the number of screenshots it occurs in
+    // (documents) out of all (rows): 1 for a rare word (at most rareWordShare of the library, or
+    // a single screenshot), falling with the square of the logarithm of its share to 0 for a
+    // word in every screenshot. 1 when nothing is known.
+    static double wordWeight(qint64 documents, qint64 rows);
     static bool _matchesRecency(const Screenshot& screenshot, const UnderstoodQuery& understood,
                                 const QDateTime& now);
     static QList<Screenshot> _applyFilters(const QList<Screenshot>& screenshots,

@@ -38,7 +38,10 @@ private slots:
         const SearchQuery& q = u.query();
         QCOMPARE(q.text(), QString("invoice acme"));
         QVERIFY(q.tags().isEmpty());
-        QCOMPARE(q.category(), OptText("receipt"));
+        // "invoice" points to receipts, but only a typed category filters: the refined query
+        // carries none, and the inferred one lifts receipts in the ranking.
+        QVERIFY(!q.category());
+        QCOMPARE(u.inferredCategory(), OptText("receipt"));
         QVERIFY(!q.folder());
         QVERIFY(!q.before());
         QCOMPARE(q.after(), OptDate(local(2025, 2, 26)));
@@ -57,14 +60,14 @@ private slots:
     {
         const QString raw = "invoice from Acme last week tag:Paid";
         const UnderstoodQuery u = QueryUnderstanding::understand(raw, kMarch12);
-        const QJsonObject json = QueryExplanation::toJson(u, SearchQuery::parse(raw),
-                                                          SearchService::ftsExpressionFor(u));
+        const QJsonObject json = QueryExplanation::toJson(u, SearchQuery::parse(raw));
         const QJsonObject query = json["query"].toObject();
         QCOMPARE(query.keys(), QStringList({"after", "before", "category", "favoritesOnly",
                                             "folder", "tags", "text"}));
         QCOMPARE(query["text"].toString(), QString("invoice acme tag paid"));
         QCOMPARE(query["tags"].toArray(), QJsonArray({"paid"}));
-        QCOMPARE(query["category"].toString(), QString("receipt"));
+        QVERIFY(query["category"].isNull());
+        QCOMPARE(json["inferredCategory"].toString(), QString("receipt"));
         QVERIFY(query["folder"].isNull());
         QVERIFY(query["before"].isNull());
         // Local time with its offset: central European winter time.
@@ -78,7 +81,19 @@ private slots:
         QCOMPARE(json["recencyBoost"].toDouble(), 0.35);
         QCOMPARE(json["windowStart"].toString(), QString("2025-02-26T00:00:00+01:00"));
         QVERIFY(json["windowEnd"].isNull());
-        QVERIFY(json["ftsExpression"].toString().startsWith(R"(("invoice"* AND "acme"*)"));
+        QCOMPARE(json["ftsExpression"].toString(),
+                 QString(R"(("invoice"* AND "acme"* AND "tag"* AND "paid"*) OR )"
+                         R"(("invoice"* OR "acme"* OR "tag"* OR "paid"*))"));
+        QCOMPARE(json["ftsExpansionExpression"].toString(),
+                 QString(R"("receipt"* OR "bill"* OR "payment"* OR "client"* OR "total"* OR )"
+                         R"("due"* OR "order"* OR "subtotal"* OR "tax"*)"));
+
+        const QString typedCategory = "category:receipt acme";
+        const QJsonObject typedJson =
+            QueryExplanation::toJson(QueryUnderstanding::understand(typedCategory, kMarch12),
+                                     SearchQuery::parse(typedCategory));
+        QCOMPARE(typedJson["query"].toObject()["category"].toString(), QString("receipt"));
+        QVERIFY(typedJson["inferredCategory"].isNull());
 
         const QDateTime summer(QDate(2024, 7, 1), QTime(12, 0, 0, 250), Qt::LocalTime);
         QCOMPARE(QueryExplanation::dateTimeToJson(summer).toString(),
@@ -226,7 +241,12 @@ private slots:
 
         const UnderstoodQuery u = QueryUnderstanding::understand(raw, kMarch12);
         QCOMPARE(u.query().text(), text);
-        QCOMPARE(u.query().category(), category);
+        // `category` is the typed one, or else the one the words point to; only a typed one
+        // stays in the refined query as a filter.
+        const SearchQuery typedQuery = SearchQuery::parse(raw);
+        QCOMPARE(u.query().category(), typedQuery.category());
+        QCOMPARE(typedQuery.category() ? typedQuery.category() : u.inferredCategory(), category);
+        QVERIFY(!(u.query().category() && u.inferredCategory()));
         QCOMPARE(u.keywordText(), keywordText);
         QCOMPARE(u.query().after(), after);
         QCOMPARE(u.query().before(), before);
@@ -279,7 +299,7 @@ private slots:
         while (huge.size() < (1 << 20))
             huge += QStringLiteral("Invoice Acme funny meme from John last week tag:x ");
         const UnderstoodQuery u = QueryUnderstanding::understand(huge, kMarch12);
-        QCOMPARE(u.query().category(), OptText("receipt"));
+        QCOMPARE(u.inferredCategory(), OptText("receipt"));
         QVERIFY(u.keywordText().size() > (1 << 19));
         QCOMPARE(u.recencyBoost(), 0.35);
     }

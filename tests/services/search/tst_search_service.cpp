@@ -1,6 +1,7 @@
 #include "search_test_library.h"
 #include "support/fixed_time_zone.h"
 
+#include "services/search/keyword_plan.h"
 #include "services/search/query_understanding.h"
 
 #include <QTest>
@@ -82,6 +83,11 @@ private slots:
             lib.repository->keywordSearch(SearchService::ftsExpressionFor(understood));
         QVERIFY(keyword.size() >= 2);
         QCOMPARE(keyword.first().id, receipt);
+        // Of the related words only "receipt" (its category) matches, and only the receipt.
+        const QList<KeywordHit> related =
+            lib.repository->keywordSearch(SearchService::ftsExpansionExpressionFor(understood));
+        QCOMPARE(related.size(), 1);
+        QCOMPARE(related.first().id, receipt);
 
         // The receipt is the fourth vector hit, well above the floor.
         const Embedding q = lib.embeddings.embed(understood.semanticText());
@@ -94,15 +100,23 @@ private slots:
         const QList<VectorHit> vector = lib.index.topK(q);
         QCOMPARE(vector.at(3).id, receipt);
 
+        // The example's 0.5759 was 1.2/60 + 1/63 + 0.35 + 0.19 with flat word hits and one
+        // keyword list. Now "invoice" and "acme" stand in 2 of the 5 screenshots and earn
+        // (ln(5/2)/ln(5))^2 of their title and tag hits, "receipt" (1 of 5) its full category
+        // hit; the related words' full-text list adds half a keyword rank score, and the category
+        // that "invoice" points to adds 0.015 instead of filtering.
+        const double common = std::pow(std::log(5.0 / 2.0) / std::log(5.0), 2);
+        const double lexical = 2 * 0.08 * common + 0.03;
+        const double expected = 1.2 / 60 + 0.5 * 1.2 / 60 + 1.0 / 63 + 0.35 + lexical + 0.015;
         const auto candidates = lib.service->rankCandidates(understood);
         const double score = scoreOf(candidates, receipt);
-        QVERIFY(std::abs(score - (1.2 / 60 + 1.0 / 63 + 0.35 + 0.19)) < 1e-9);
-        QCOMPARE(QString::number(score, 'f', 4), QString("0.5759"));
+        QVERIFY2(std::abs(score - expected) < 1e-9, qPrintable(QString::number(score, 'f', 6)));
+        QCOMPARE(QString::number(score, 'f', 4), QString("0.4927"));
         QCOMPARE(candidates.first().id, receipt);
 
-        // The e-mail and the three unrelated screenshots fail the inferred category.
-        QCOMPARE(lib.ids(lib.service->search("invoice from Acme last week")), IdList{receipt});
-        Q_UNUSED(email);
+        // The e-mail no longer fails a category filter: it follows the receipt.
+        QCOMPARE(lib.ids(lib.service->search("invoice from Acme last week")),
+                 IdList({receipt, email}));
     }
 
     void emptyTextTouchesNothing()
@@ -124,9 +138,6 @@ private slots:
             << "is:fav" << QStringList{"fav board favourite"};
         QTest::newRow("typed category any case")
             << "category:receipt coffee"
-            << QStringList{"coffee receipt lower", "coffee receipt upper", "bill receipt lower"};
-        QTest::newRow("inferred category")
-            << "my bill"
             << QStringList{"coffee receipt lower", "coffee receipt upper", "bill receipt lower"};
         QTest::newRow("folder") << "folder:downloads report" << QStringList{"report in downloads"};
         QTest::newRow("both tags") << "tag:work tag:urgent memo" << QStringList{"memo both tags"};
@@ -216,21 +227,26 @@ private slots:
     void lexicalBoost_data()
     {
         QTest::addColumn<QStringList>("words");
+        QTest::addColumn<double>("weight");
         QTest::addColumn<QString>("phrase");
         QTest::addColumn<double>("boost");
         // Title "Team Invoice Board", tags Team/Board, category Team, source team, file team.png.
-        QTest::newRow("one word everywhere") << QStringList{"team"} << "" << 0.145;
-        QTest::newRow("title and tag") << QStringList{"board"} << "" << 0.08;
-        QTest::newRow("substring of title") << QStringList{"voic"} << "" << 0.045;
-        QTest::newRow("phrase hit") << QStringList{"invoice"} << "invoice board" << 0.135;
-        QTest::newRow("two-character phrase") << QStringList{"zz"} << "nv" << 0.0;
-        QTest::newRow("three-character phrase") << QStringList{"zz"} << "inv" << 0.09;
-        QTest::newRow("no words") << QStringList{} << "" << 0.0;
+        QTest::newRow("one word everywhere") << QStringList{"team"} << 1.0 << "" << 0.145;
+        QTest::newRow("title and tag") << QStringList{"board"} << 1.0 << "" << 0.08;
+        QTest::newRow("substring of title") << QStringList{"voic"} << 1.0 << "" << 0.045;
+        QTest::newRow("phrase hit") << QStringList{"invoice"} << 1.0 << "invoice board" << 0.135;
+        QTest::newRow("two-character phrase") << QStringList{"zz"} << 1.0 << "nv" << 0.0;
+        QTest::newRow("three-character phrase") << QStringList{"zz"} << 1.0 << "inv" << 0.09;
+        QTest::newRow("no words") << QStringList{} << 1.0 << "" << 0.0;
+        QTest::newRow("weighted word") << QStringList{"team"} << 0.25 << "" << 0.145 / 4;
+        QTest::newRow("phrase is not weighted")
+            << QStringList{"invoice"} << 0.0 << "invoice board" << 0.09;
     }
 
     void lexicalBoost()
     {
         QFETCH(QStringList, words);
+        QFETCH(double, weight);
         QFETCH(QString, phrase);
         QFETCH(double, boost);
         const Screenshot shot = Screenshot()
@@ -239,53 +255,177 @@ private slots:
                                     .withCategory("Team")
                                     .withSourceApp("team")
                                     .withFileName("Team.PNG");
-        const QSet<QString> set(words.cbegin(), words.cend());
-        QVERIFY(std::abs(SearchService::_lexicalBoost(shot, set, phrase) - boost) < 1e-12);
+        QHash<QString, double> weights;
+        for (const QString& word : words)
+            weights.insert(word, weight);
+        QVERIFY(std::abs(SearchService::_lexicalBoost(shot, weights, phrase) - boost) < 1e-12);
     }
 
-    void ftsQuery_data()
+    void wordWeight_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expression");
-        QTest::newRow("worked example")
-            << "blue car dashboard blue car dashboard"
-            << R"(("blue"* AND "car"* AND "dashboard"* AND "blue"* AND "car"* AND "dashboard"*) OR )"
-               R"(("blue"* OR "car"* OR "dashboard"* OR "blue"* OR "car"* OR "dashboard"*))";
+        QTest::addColumn<qint64>("documents");
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<double>("weight");
+        QTest::newRow("nothing known") << qint64(0) << qint64(0) << 1.0;
+        QTest::newRow("word not indexed") << qint64(0) << qint64(100) << 1.0;
+        QTest::newRow("one of five") << qint64(1) << qint64(5) << 1.0;
+        QTest::newRow("two of five")
+            << qint64(2) << qint64(5) << std::pow(std::log(2.5) / std::log(5.0), 2);
+        QTest::newRow("every row") << qint64(5) << qint64(5) << 0.0;
+        QTest::newRow("at the rare share") << qint64(1000) << qint64(100000) << 1.0;
+        QTest::newRow("a tenth of the library") << qint64(10000) << qint64(100000) << 0.25;
+        QTest::newRow("nearly every row") << qint64(97000) << qint64(100000)
+                                          << std::pow(std::log(100.0 / 97.0) / std::log(100.0), 2);
+    }
+
+    void wordWeight()
+    {
+        QFETCH(qint64, documents);
+        QFETCH(qint64, rows);
+        QFETCH(double, weight);
+        QVERIFY(std::abs(SearchService::wordWeight(documents, rows) - weight) < 1e-12);
+    }
+
+    void keywordExpressions_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("related");
+        // Each word once: the keyword text repeats the distilled words after them.
+        QTest::newRow("three words")
+            << "blue car dashboard"
+            << R"(("blue"* AND "car"* AND "dashboard"*) OR ("blue"* OR "car"* OR "dashboard"*))"
+            << "";
         QTest::newRow("one term") << "Invoice"
-                                  << R"("invoice"*)";
+                                  << R"("invoice"*)"
+                                  << R"("receipt"* OR "bill"* OR "payment"* OR "client"* OR )"
+                                     R"("total"* OR "due"* OR "paid"* OR "order"* OR )"
+                                     R"("subtotal"* OR "tax"*)";
+        // "sign in" adds "sign" and the stop word "in", which would match nearly every screenshot.
+        QTest::newRow("stop words of related words left out")
+            << "login"
+            << R"("login"*)"
+            << R"("sign"* OR "password"* OR "username"* OR "authentication"* OR "account"*)";
+        QTest::newRow("two-letter words matched whole")
+            << "chat ui"
+            << R"(("chat"* AND "ui") OR ("chat"* OR "ui"))"
+            << R"("message"* OR "conversation"* OR "dm" OR "reply"* OR "sent"* OR "shared"*)";
+        QTest::newRow("typed stop word matched whole") << "is:fav"
+                                                       << R"(("is" AND "fav"*) OR ("is" OR "fav"*))"
+                                                       << "";
+        QTest::newRow("stop words only") << "the"
+                                         << R"("the")"
+                                         << "";
         QTest::newRow("one-letter terms dropped") << "a x invoice"
-                                                  << R"("invoice"*)";
-        QTest::newRow("no terms") << "a b c"
-                                  << "";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("separators")
-            << "e-mail #tag @user c++ Café snake_case"
-            << R"(("mail"* AND "tag"* AND "user"* AND "caf"* AND "snake_case"*) OR )"
-               R"(("mail"* OR "tag"* OR "user"* OR "caf"* OR "snake_case"*))";
+                                                  << R"("invoice"*)"
+                                                  << R"("receipt"* OR "bill"* OR "payment"* OR )"
+                                                     R"("client"* OR "total"* OR "due"* OR )"
+                                                     R"("paid"* OR "order"* OR "subtotal"* OR )"
+                                                     R"("tax"*)";
         QTest::newRow("fts syntax is quoted")
             << R"(NEAR("x y" title:* ^ab)"
-            << R"(("near"* AND "title"* AND "ab"*) OR ("near"* OR "title"* OR "ab"*))";
+            << R"(("near"* AND "title"* AND "ab") OR ("near"* OR "title"* OR "ab"))"
+            << "";
         QTest::newRow("quotes only") << R"(""" ' ")"
+                                     << ""
                                      << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
 
-    void ftsQuery()
+    void keywordExpressions()
     {
-        QFETCH(QString, text);
-        QFETCH(QString, expression);
-        QCOMPARE(SearchService::_toFtsQuery(text), expression);
+        QFETCH(QString, raw);
+        QFETCH(QString, user);
+        QFETCH(QString, related);
+        const UnderstoodQuery understood = QueryUnderstanding::understand(raw, kMarch12);
+        QCOMPARE(SearchService::ftsExpressionFor(understood), user);
+        QCOMPARE(SearchService::ftsExpansionExpressionFor(understood), related);
     }
 
-    void ftsQueryIsBounded()
+    void keywordTermsAreBounded()
     {
         QStringList words;
         for (int i = 0; i < 200; ++i)
             words.append(QStringLiteral("w%1").arg(i));
-        const QString expression = SearchService::_toFtsQuery(words.join(' '));
-        QCOMPARE(expression.count(QLatin1String("\"*")), 2 * SearchService::maxFtsTerms);
-        QVERIFY(expression.startsWith(R"(("w0"* AND "w1"*)"));
-        QVERIFY(expression.endsWith(R"("w126"* OR "w127"*))"));
+        const UnderstoodQuery understood =
+            QueryUnderstanding::understand(words.join(' '), kMarch12);
+        const KeywordTerms terms = KeywordTerms::of(understood);
+        QCOMPARE(terms.all().size(), KeywordTerms::maxTerms);
+        QCOMPARE(terms.user.first().word, QString("w0"));
+        QCOMPARE(terms.user.last().word, QString("w127"));
+    }
+
+    // A screenshot titled with a common word ("Tool Options") took the flat title bonus for every
+    // query holding that word and outranked the screenshot whose text held the rare word.
+    void commonTitleWordNoLongerOutranksRareText()
+    {
+        SearchTestLibrary lib(kMarch12);
+        for (int i = 0; i < 10; ++i)
+            lib.add({QStringLiteral("Dialog %1").arg(i),
+                     "",
+                     {},
+                     {},
+                     false,
+                     "/x",
+                     "",
+                     "",
+                     QStringLiteral("tool options panel %1").arg(i)});
+        const qint64 toolOptions = lib.add({"Tool Options", "", {}, {}});
+        const qint64 rare = lib.add(
+            {"Filter dialog", "", {}, {}, false, "/x", "", "", "kaleidoscope options mirrors"});
+
+        const UnderstoodQuery understood =
+            QueryUnderstanding::understand("kaleidoscope options", kMarch12);
+        const auto candidates = lib.service->rankCandidates(understood);
+        QCOMPARE(candidates.first().id, rare);
+        // "options" is in every screenshot and earns nothing; its flat title hit would have put
+        // "Tool Options" first.
+        QVERIFY(scoreOf(candidates, toolOptions) < scoreOf(candidates, rare));
+        QVERIFY(scoreOf(candidates, toolOptions) + SearchService::titleHit >
+                scoreOf(candidates, rare));
+        QCOMPARE(lib.service->search("kaleidoscope options").first().id(), rare);
+    }
+
+    // "video" points to the category "video"; it used to filter the exact match away.
+    void inferredCategoryLiftsWithoutFiltering()
+    {
+        SearchTestLibrary lib(kMarch12);
+        const qint64 exact = lib.add({"Video filter options", "design", {}, {}});
+        const qint64 video =
+            lib.add({"Holiday clip", "video", {}, {}, false, "/x", "", "", "video player paused"});
+        const qint64 other = lib.add({"Audio settings", "settings", {}, {}});
+
+        const QList<qint64> found = lib.ids(lib.service->search("video filter options"));
+        QCOMPARE(found.value(0), exact);
+        QVERIFY(found.contains(video));
+        QVERIFY(!found.contains(other));
+
+        // The video screenshot gets the inferred category's lift, the others do not.
+        const UnderstoodQuery understood =
+            QueryUnderstanding::understand("video filter options", kMarch12);
+        const UnderstoodQuery plain(understood.query(), understood.semanticText(),
+                                    understood.keywordText(), understood.recencyBoost(),
+                                    understood.windowStart(), understood.windowEnd());
+        const auto lifted = lib.service->rankCandidates(understood);
+        const auto unlifted = lib.service->rankCandidates(plain);
+        QVERIFY(std::abs(scoreOf(lifted, video) - scoreOf(unlifted, video) -
+                         SearchService::inferredCategoryHit) < 1e-12);
+        QVERIFY(std::abs(scoreOf(lifted, exact) - scoreOf(unlifted, exact)) < 1e-12);
+
+        // A typed category still filters.
+        QCOMPARE(lib.ids(lib.service->search("category:video filter options")), IdList{video});
+    }
+
+    // "my bill" points to receipts: they come first, a bill of another category still follows.
+    void inferredCategoryOrdersFirst()
+    {
+        SearchTestLibrary lib(kMarch12);
+        const qint64 chat = lib.add({"bill chat", "chat", {}, {}});
+        const qint64 receipt = lib.add({"bill receipt", "Receipt", {}, {}});
+        const QList<qint64> found = lib.ids(lib.service->search("my bill"));
+        QCOMPARE(found, IdList({receipt, chat}));
     }
 
     void vectorFloorAndPositions()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "data/models/full_text_term.h"
+
+#include <QList>
+
+#include <optional>
+
+class AppDatabase;
+
+// Document frequencies of full-text terms, read from an fts5vocab table over screenshots_fts.
+// The table is a TEMP one, created on this connection at first use, so the stored schema stays
+// as it is; being a view of the live index, it is never stale. Each term is looked up once and
+// kept until the library changes (any write on this connection, or a commit by another one).
+class FullTextVocabulary {
+public:
+    explicit FullTextVocabulary(const AppDatabase& db);
+
+    // The row count and the document frequency of every term; nullopt when the index's
+    // vocabulary cannot be read (no full-text table, a build without fts5vocab), so that callers
+    // rank without it. A closed or failing database throws DatabaseError.
+    std::optional<FullTextStatistics> statistics(const QList<FullTextTerm>& terms);
+
+private:
+    struct Revision {
+        qint64 changes = 0;
+        qint64 dataVersion = 0;
+        bool operator==(const Revision&) const = default;
+    };
+
+    Revision currentRevision() const;
+    void ensureTable();
+    qint64 lookUp(const FullTextTerm& term) const;
+
+    const AppDatabase& m_db;
+    bool m_tableReady = false;
+    std::optional<Revision> m_revision;
+    qint64 m_rows = 0;
+    QHash<FullTextTerm, qint64> m_documents;
+};

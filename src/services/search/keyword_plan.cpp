@@ -1,0 +1,92 @@
+#include "services/search/keyword_plan.h"
+
+#include "core/utils/text_utils.h"
+
+#include <QSet>
+
+namespace {
+
+bool isTermCharacter(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Collects the terms of `text` into `into`, skipping words already in `seen`, until the budget of
+// terms is spent. Terms are built from [a-z0-9_] only, so nothing typed can reach the FTS5
+// grammar (no column filters, NEAR groups or stray quotes).
+void collectTerms(const QString& text, bool keepStopWords, QSet<QString>& seen,
+                  QList<FullTextTerm>& into, qsizetype& budget)
+{
+    qsizetype start = -1;
+    const auto flush = [&](qsizetype end) {
+        if (start < 0)
+            return;
+        const qsizetype length = end - start;
+        const qsizetype from = start;
+        start = -1;
+        if (length < 2)
+            return;
+        const QString word = text.mid(from, length).toLower();
+        if (seen.contains(word))
+            return;
+        const bool stopWord = TextUtils::isStopWord(word);
+        if (stopWord && !keepStopWords)
+            return;
+        seen.insert(word);
+        into.append({word, !stopWord && length >= KeywordTerms::minPrefixLength});
+        --budget;
+    };
+    for (qsizetype i = 0; i < text.size() && budget > 0; ++i) {
+        if (isTermCharacter(text.at(i).unicode())) {
+            if (start < 0)
+                start = i;
+        } else {
+            flush(i);
+        }
+    }
+    if (budget > 0)
+        flush(text.size());
+}
+
+} // namespace
+
+KeywordTerms KeywordTerms::of(const UnderstoodQuery& understood)
+{
+    KeywordTerms terms;
+    QSet<QString> seen;
+    qsizetype budget = maxTerms;
+    collectTerms(understood.query().text(), true, seen, terms.user, budget);
+    collectTerms(understood.keywordText(), false, seen, terms.expansion, budget);
+    return terms;
+}
+
+QList<KeywordPass> KeywordPlanner::plan(const KeywordTerms& terms)
+{
+    QList<KeywordPass> passes;
+    if (!terms.user.isEmpty())
+        passes.append({allOrAny(terms.user), KeywordPass::Order::Relevance, 1.0});
+    if (!terms.expansion.isEmpty())
+        passes.append({any(terms.expansion), KeywordPass::Order::Relevance, expansionWeight});
+    return passes;
+}
+
+QString KeywordPlanner::allOrAny(const QList<FullTextTerm>& terms)
+{
+    if (terms.size() < 2)
+        return any(terms);
+    QStringList rendered;
+    rendered.reserve(terms.size());
+    for (const FullTextTerm& term : terms)
+        rendered.append(term.rendered());
+    return QLatin1Char('(') + rendered.join(QLatin1String(" AND ")) + QLatin1String(") OR (") +
+           rendered.join(QLatin1String(" OR ")) + QLatin1Char(')');
+}
+
+QString KeywordPlanner::any(const QList<FullTextTerm>& terms)
+{
+    QStringList rendered;
+    rendered.reserve(terms.size());
+    for (const FullTextTerm& term : terms)
+        rendered.append(term.rendered());
+    return rendered.join(QLatin1String(" OR "));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "data/models/full_text_term.h"
+#include "data/models/understood_query.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The full-text terms of an understood query, in two groups: the user's own words and the related
+// words that query understanding added. Each term once, in order of first appearance.
+struct KeywordTerms {
+    // Terms kept in all. Typed queries stay far below it (a ten-word query with its expansions
+    // makes about sixty); a pasted page of text would otherwise make FTS5 evaluate hundreds of
+    // thousands of prefix terms and block the interface for minutes.
+    static constexpr int maxTerms = 128;
+    // Shorter words match too much of the library as the start of a word ("in"* starts "info",
+    // "install", "inbox", ...): they are matched whole.
+    static constexpr int minPrefixLength = 3;
+
+    // From the refined text (the user's words) and the keyword text (the rest are expansions).
+    // Words of [A-Za-z0-9_] runs, lower-cased, of two or more characters; stop words and words
+    // shorter than three letters are matched whole, the others as prefixes; stop words among the
+    // expansions are left out.
+    static KeywordTerms of(const UnderstoodQuery& understood);
+
+    QList<FullTextTerm> user;
+    QList<FullTextTerm> expansion;
+
+    QList<FullTextTerm> all() const { return user + expansion; }
+    bool isEmpty() const { return user.isEmpty() && expansion.isEmpty(); }
+    bool operator==(const KeywordTerms&) const = default;
+};
+
+// One full-text read of a search and what its hits are worth.
+struct KeywordPass {
+    enum class Order {
+        Relevance, // bm25, best first
+        Newest,    // highest rowid first: no row is scored
+    };
+
+    QString expression;
+    Order order = Order::Relevance;
+    // Multiplies the keyword weight of each hit's rank score.
+    double weight = 1.0;
+
+    bool operator==(const KeywordPass&) const = default;
+};
+
+// Decides which full-text reads a search makes: the user's words ranked by bm25, then the related
+// words in a second, lower-weighted pass, so that what query understanding added never outweighs
+// what was typed.
+class KeywordPlanner {
+public:
+    static constexpr double expansionWeight = 0.5;
+
+    static QList<KeywordPass> plan(const KeywordTerms& terms);
+
+    // "t" for one term; "(t1 AND t2) OR (t1 OR t2)" for several: a row that holds every word
+    // counts twice in bm25, any word is enough to match.
+    static QString allOrAny(const QList<FullTextTerm>& terms);
+    // "t1 OR t2 ..."; "" without terms.
+    static QString any(const QList<FullTextTerm>& terms);
+};
