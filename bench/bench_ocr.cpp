@@ -380,6 +380,18 @@ int main(int argc, char* argv[])
                 100 * Totals::mean(ours.light), 100 * Totals::mean(plain.light),
                 100 * Totals::mean(ours.dark), 100 * Totals::mean(plain.dark));
 
+    // Dropping words Tesseract rates as very unlikely must not cost real text.
+    std::printf("\nWord-confidence threshold (one lorimek-ocr process per image)\n");
+    std::printf("%-32s %10s %10s %10s\n", "threshold", "median s", "light", "dark");
+    for (const QString& threshold : {QString("0"), QString("20"), QString("30"), QString("40"),
+                                     QString("50"), QString("60"), QString("70")}) {
+        Totals totals;
+        for (const Sample& sample : samples)
+            totals.add(sample, runProgram(helper, {"--min-confidence", threshold, sample.path}));
+        std::printf("%-32s %10.2f %9.1f%% %9.1f%%\n", qPrintable(threshold), median(totals.seconds),
+                    100 * Totals::mean(totals.light), 100 * Totals::mean(totals.dark));
+    }
+
     if (qEnvironmentVariableIsSet("BENCH_OCR_QUICK"))
         return 0;
     std::printf("\nPreparation steps (one lorimek-ocr process per image, model load included)\n");
@@ -402,7 +414,7 @@ int main(int argc, char* argv[])
                     100 * Totals::mean(totals.light), 100 * Totals::mean(totals.dark));
     }
 
-    std::printf("\nSmall snips (720x260, 12 px text): doubling small images\n");
+    std::printf("\nSmall snips (720x260, 12 px text): scaling small images 3x\n");
     std::vector<Sample> snips;
     for (int i = 0; i < perTheme; ++i) {
         snips.push_back(makeSnip(directory.path(), i, false));

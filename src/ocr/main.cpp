@@ -3,11 +3,14 @@
 // Served over standard input and output, one request at a time. Each message, in both
 // directions, is a decimal byte count, a line feed, and that many bytes of UTF-8:
 //   request:  the image path
-//   answer:   the recognised text (empty when the image has no text or cannot be read)
+//   answer:   the recognised text (empty when the image has no text or cannot be read), without
+//             the words Tesseract itself rates as very unlikely (see recognised_words.h)
 // The helper ends when its input ends or a request is malformed.
 //
-// `lorimek-ocr [--steps LIST] [--set VARIABLE=VALUE]... IMAGE...` prints the text of each image
-// instead (for measuring preparations and engine settings).
+// `lorimek-ocr [--steps LIST] [--set VARIABLE=VALUE]... [--min-confidence N] [--words] IMAGE...`
+// prints the text of each image instead (for measuring preparations and engine settings);
+// --words prints every recognised word with its confidence and whether the dictionary holds it.
+#include "recognised_words.h"
 #include "screen_text_preparation.h"
 
 #include <QCoreApplication>
@@ -17,6 +20,7 @@
 #include <QStringList>
 
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 
 #include <cstdio>
 #include <memory>
@@ -29,6 +33,10 @@ namespace {
 
 constexpr qint64 kMaxPixels = 100'000'000;
 constexpr qint64 kMaxPathBytes = 64 * 1024;
+// Words Tesseract rates below this (0-100) are mostly icons and glyphs read as letters. Measured
+// on the manual-screenshot benchmark (a fifth of its words dropped, one query word lost, MRR up
+// from 0.510 to 0.521) and on bench_ocr's generated screens (character accuracy unchanged).
+constexpr float kMinWordConfidence = 50;
 
 class Recognizer {
 public:
@@ -44,7 +52,10 @@ public:
         return true;
     }
 
-    QByteArray recognize(const QString& path, const PreparationSteps& steps)
+    enum class Output { Text, Words };
+
+    QByteArray recognize(const QString& path, const PreparationSteps& steps,
+                         float minConfidence = kMinWordConfidence, Output output = Output::Text)
     {
         QImageReader reader(path);
         reader.setAutoTransform(true);
@@ -64,12 +75,56 @@ public:
         }
         m_api.SetImage(prepared.constBits(), prepared.width(), prepared.height(), bytesPerPixel,
                        int(prepared.bytesPerLine()));
-        std::unique_ptr<char[]> text(m_api.GetUTF8Text());
+        QByteArray text;
+        if (output == Output::Words) {
+            text = wordTable();
+        } else if (minConfidence > 0) {
+            text = layOutWords(words(), minConfidence);
+        } else {
+            std::unique_ptr<char[]> whole(m_api.GetUTF8Text());
+            text = whole ? QByteArray(whole.get()) : QByteArray();
+        }
         m_api.Clear();
-        return text ? QByteArray(text.get()) : QByteArray();
+        return text;
     }
 
 private:
+    QList<RecognisedWord> words()
+    {
+        QList<RecognisedWord> result;
+        if (m_api.Recognize(nullptr) != 0)
+            return result;
+        std::unique_ptr<tesseract::ResultIterator> it(m_api.GetIterator());
+        if (!it)
+            return result;
+        do {
+            if (it->Empty(tesseract::RIL_WORD))
+                continue;
+            std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+            RecognisedWord recognised;
+            recognised.text = word ? QByteArray(word.get()) : QByteArray();
+            recognised.confidence = it->Confidence(tesseract::RIL_WORD);
+            recognised.inDictionary = word && m_api.IsValidWord(word.get()) != 0;
+            recognised.endsLine =
+                it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD);
+            recognised.endsBlock = it->IsAtFinalElement(tesseract::RIL_BLOCK, tesseract::RIL_WORD);
+            result.append(recognised);
+        } while (it->Next(tesseract::RIL_WORD));
+        return result;
+    }
+
+    // One word a line: confidence, whether the dictionary holds it, the word.
+    QByteArray wordTable()
+    {
+        QByteArray table;
+        for (const RecognisedWord& word : words()) {
+            table += QByteArray::number(word.confidence, 'f', 1) + '\t' +
+                     (word.inDictionary ? "1" : "0") + '\t' + word.text +
+                     (word.endsLine ? "\t<line>" : "") + '\n';
+        }
+        return table;
+    }
+
     tesseract::TessBaseAPI m_api;
 };
 
@@ -119,6 +174,8 @@ int main(int argc, char* argv[])
 
     PreparationSteps steps;
     QList<QPair<QByteArray, QByteArray>> variables; // --set NAME=VALUE, for measurements
+    float minConfidence = kMinWordConfidence;
+    Recognizer::Output output = Recognizer::Output::Text;
     QStringList images;
     const QStringList arguments = app.arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
@@ -127,6 +184,13 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "lorimek-ocr: unknown preparation step\n");
                 return 2;
             }
+        } else if (arguments[i] == "--min-confidence" && i + 1 < arguments.size()) {
+            bool ok = false;
+            minConfidence = arguments[++i].toFloat(&ok);
+            if (!ok)
+                return 2;
+        } else if (arguments[i] == "--words") {
+            output = Recognizer::Output::Words;
         } else if (arguments[i] == "--set" && i + 1 < arguments.size()) {
             const QByteArray assignment = arguments[++i].toUtf8();
             const qsizetype equals = assignment.indexOf('=');
@@ -146,7 +210,7 @@ int main(int argc, char* argv[])
 
     if (!images.isEmpty()) {
         for (const QString& image : images) {
-            const QByteArray text = recognizer.recognize(image, steps);
+            const QByteArray text = recognizer.recognize(image, steps, minConfidence, output);
             std::fwrite(text.constData(), 1, size_t(text.size()), answers);
         }
         std::fflush(answers);
@@ -155,7 +219,7 @@ int main(int argc, char* argv[])
 
     while (const std::optional<QByteArray> request = readMessage(stdin)) {
         const QString path = QString::fromUtf8(*request);
-        if (!writeMessage(answers, recognizer.recognize(path, steps)))
+        if (!writeMessage(answers, recognizer.recognize(path, steps, minConfidence)))
             return 1;
     }
     return 0;

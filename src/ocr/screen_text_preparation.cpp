@@ -6,9 +6,6 @@
 
 namespace {
 
-// Images up to this many pixels count as small snips worth doubling.
-constexpr qint64 kSmallImagePixels = 1'000'000;
-
 bool isMostlyDark(const QImage& grey)
 {
     // Every fourth row and column is plenty to tell a dark theme from a light one.
@@ -69,8 +66,8 @@ QImage prepareScreenText(const QImage& image, const PreparationSteps& steps)
     }
     const qint64 pixels = qint64(prepared.width()) * prepared.height();
     double factor = steps.upscaleFactor;
-    if (steps.upscaleSmall && pixels <= kSmallImagePixels)
-        factor = std::max(factor, 2.0);
+    if (steps.upscaleSmall && pixels <= smallImagePixels)
+        factor = std::max(factor, smallImageFactor);
     if (factor > 1.0) {
         prepared =
             prepared.scaled(qRound(prepared.width() * factor), qRound(prepared.height() * factor),

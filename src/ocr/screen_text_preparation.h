@@ -6,13 +6,19 @@
 // anti-aliased text, coloured backgrounds, light text on dark themes, text scattered in panels.
 // The defaults are what measured best on generated screenshots (bench/bench_ocr.cpp).
 struct PreparationSteps {
-    bool greyScale = true;         // colour confuses the binarisation of anti-aliased text
-    bool invertDark = true;        // the model is trained on dark text on a light page
-    bool upscaleSmall = false;     // double images under 1 MP (measured: no gain over 1.5x)
+    bool greyScale = true;  // colour confuses the binarisation of anti-aliased text
+    bool invertDark = true; // the model is trained on dark text on a light page
+    // Small crops (at most smallImagePixels) are scaled by smallImageFactor instead: their text
+    // is often smaller than 12 px, and at their size even 3x costs no more than a full-HD
+    // screen at 1.5x. Measured on the manual-screenshot benchmark (bench/real_search).
+    bool upscaleSmall = true;
     double upscaleFactor = 1.5;    // 12-14 px interface text reads better a little larger
     int thresholdingMethod = 2;    // Sauvola: local thresholds keep text on coloured panels
     int pageSegmentationMode = 11; // sparse text: panels, menus and labels rather than a page
 };
+
+constexpr qint64 smallImagePixels = 500'000;
+constexpr double smallImageFactor = 3.0;
 
 // Parses a comma-separated list such as "grey,invert,psm11" or "grey,upscale=1.5,psm11" (the
 // steps named are switched on, all others off); returns false on an unknown word.
