@@ -7,7 +7,13 @@
 
 // Small records returned or taken by ScreenshotRepository.
 
-// One keyword hit: larger score = better match (the negated bm25 rank).
+// The order of a keyword search's hits.
+enum class KeywordOrder {
+    Relevance, // bm25 over every match, best first
+    Newest,    // highest rowid first, no row scored: stops after the limit
+};
+
+// One keyword hit: larger score = better match (the negated bm25 rank; 0 in KeywordOrder::Newest).
 struct KeywordHit {
     qint64 id = 0;
     double score = 0.0;

@@ -479,14 +479,20 @@ qint64 ScreenshotRepository::rowCount() const
     return m_db.queryInt(QStringLiteral("SELECT COUNT(*) FROM screenshots"));
 }
 
-QList<KeywordHit> ScreenshotRepository::keywordSearch(const QString& query) const
+QList<KeywordHit> ScreenshotRepository::keywordSearch(const QString& query,
+                                                      KeywordOrder order) const
 {
     if (query.isEmpty()) {
         return {};
     }
-    SqlStatement statement = m_db.prepare(QStringLiteral(
-        "SELECT rowid AS id, bm25(screenshots_fts, 8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0) "
-        "AS rank FROM screenshots_fts WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
+    // FTS5 walks its rowids in order, so the newest-first read ends after the limit.
+    SqlStatement statement = m_db.prepare(
+        order == KeywordOrder::Newest
+            ? QStringLiteral("SELECT rowid AS id, 0.0 AS rank FROM screenshots_fts "
+                             "WHERE screenshots_fts MATCH ? ORDER BY rowid DESC LIMIT ?")
+            : QStringLiteral("SELECT rowid AS id, bm25(screenshots_fts, 8.0, 4.0, 5.0, 1.0, 6.0, "
+                             "4.0, 2.0, 3.0, 2.0) AS rank FROM screenshots_fts "
+                             "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
     statement.bindAll(query, keywordSearchLimit);
     QList<KeywordHit> hits;
     try {

@@ -139,9 +139,11 @@ public:
                            const std::function<void(qint64, QByteArrayView)>& visit) const;
     // The number of rows, a bound on the number of stored embeddings (cheap: an index count).
     qint64 rowCount() const;
-    // `query` is an FTS5 match expression. Best first, at most 400. An empty query, or one FTS5
-    // rejects, gives no hits; other failures (a closed database, …) throw DatabaseError.
-    QList<KeywordHit> keywordSearch(const QString& query) const;
+    // `query` is an FTS5 match expression. At most 400, best first or newest first. An empty
+    // query, or one FTS5 rejects, gives no hits; other failures (a closed database, …) throw
+    // DatabaseError.
+    QList<KeywordHit> keywordSearch(const QString& query,
+                                    KeywordOrder order = KeywordOrder::Relevance) const;
     // The full-text index's row count and each term's document frequency, for ranking and
     // planning; cached until the library changes. nullopt when the index's vocabulary cannot be
     // read; other failures throw DatabaseError.

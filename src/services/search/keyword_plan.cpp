@@ -60,13 +60,40 @@ KeywordTerms KeywordTerms::of(const UnderstoodQuery& understood)
     return terms;
 }
 
-QList<KeywordPass> KeywordPlanner::plan(const KeywordTerms& terms)
+QList<KeywordPass> KeywordPlanner::plan(const KeywordTerms& terms,
+                                        const std::optional<FullTextStatistics>& statistics,
+                                        qint64 minRows)
 {
+    const bool planned = statistics && statistics->rows > 0 && statistics->rows >= minRows;
+    const auto isCommon = [&](const FullTextTerm& term) {
+        return planned && double(statistics->documentsOf(term)) > commonShare * statistics->rows;
+    };
+    QList<FullTextTerm> telling;
+    QList<FullTextTerm> common;
+    for (const FullTextTerm& term : terms.user)
+        (isCommon(term) ? common : telling).append(term);
+
     QList<KeywordPass> passes;
-    if (!terms.user.isEmpty())
-        passes.append({allOrAny(terms.user), KeywordPass::Order::Relevance, 1.0});
-    if (!terms.expansion.isEmpty())
-        passes.append({any(terms.expansion), KeywordPass::Order::Relevance, expansionWeight});
+    if (common.isEmpty()) {
+        if (!telling.isEmpty())
+            passes.append({allOrAny(telling), KeywordPass::Order::Relevance, 1.0, false});
+    } else if (telling.isEmpty()) {
+        passes.append({any(common), KeywordPass::Order::Newest, 1.0, false});
+    } else {
+        // Rows with every word still match twice; any rare word is enough to match.
+        passes.append({QLatin1Char('(') + all(terms.user) + QLatin1String(") OR (") + any(telling) +
+                           QLatin1Char(')'),
+                       KeywordPass::Order::Relevance, 1.0, false});
+        passes.append({any(common), KeywordPass::Order::Newest, 1.0, true});
+    }
+
+    QList<FullTextTerm> related;
+    for (const FullTextTerm& term : terms.expansion) {
+        if (!isCommon(term))
+            related.append(term);
+    }
+    if (!related.isEmpty())
+        passes.append({any(related), KeywordPass::Order::Relevance, expansionWeight, false});
     return passes;
 }
 
@@ -74,19 +101,24 @@ QString KeywordPlanner::allOrAny(const QList<FullTextTerm>& terms)
 {
     if (terms.size() < 2)
         return any(terms);
-    QStringList rendered;
-    rendered.reserve(terms.size());
-    for (const FullTextTerm& term : terms)
-        rendered.append(term.rendered());
-    return QLatin1Char('(') + rendered.join(QLatin1String(" AND ")) + QLatin1String(") OR (") +
-           rendered.join(QLatin1String(" OR ")) + QLatin1Char(')');
+    return QLatin1Char('(') + all(terms) + QLatin1String(") OR (") + any(terms) + QLatin1Char(')');
 }
 
 QString KeywordPlanner::any(const QList<FullTextTerm>& terms)
+{
+    return joined(terms, QLatin1String(" OR "));
+}
+
+QString KeywordPlanner::all(const QList<FullTextTerm>& terms)
+{
+    return joined(terms, QLatin1String(" AND "));
+}
+
+QString KeywordPlanner::joined(const QList<FullTextTerm>& terms, QLatin1String separator)
 {
     QStringList rendered;
     rendered.reserve(terms.size());
     for (const FullTextTerm& term : terms)
         rendered.append(term.rendered());
-    return rendered.join(QLatin1String(" OR "));
+    return rendered.join(separator);
 }

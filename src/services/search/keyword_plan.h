@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/full_text_term.h"
+#include "data/models/screenshot_records.h"
 #include "data/models/understood_query.h"
 
 #include <QList>
@@ -35,15 +36,15 @@ struct KeywordTerms {
 
 // One full-text read of a search and what its hits are worth.
 struct KeywordPass {
-    enum class Order {
-        Relevance, // bm25, best first
-        Newest,    // highest rowid first: no row is scored
-    };
+    using Order = KeywordOrder;
 
     QString expression;
     Order order = Order::Relevance;
     // Multiplies the keyword weight of each hit's rank score.
     double weight = 1.0;
+    // Read only when the pass before found fewer hits than a read holds; its hits rank after
+    // that pass's, and rows it already found are not counted again.
+    bool fillsUp = false;
 
     bool operator==(const KeywordPass&) const = default;
 };
@@ -51,15 +52,39 @@ struct KeywordPass {
 // Decides which full-text reads a search makes: the user's words ranked by bm25, then the related
 // words in a second, lower-weighted pass, so that what query understanding added never outweighs
 // what was typed.
+//
+// In a large library a term found in most screenshots makes bm25 score nearly every row before
+// the best 400 are kept, and it tells the rows apart hardly at all (its inverse document
+// frequency is near zero). With the terms' document frequencies known, such common terms stop
+// driving the bm25 read: the user's rarer terms do, with rows holding every word still counted
+// twice, and when they leave room the newest rows holding the common words fill it; a query of
+// common words only reads the newest rows that hold them; common related words are left out.
 class KeywordPlanner {
 public:
     static constexpr double expansionWeight = 0.5;
+    // A term in more than this share of the screenshots counts as common. In the generated
+    // 100,000-row library the everyday interface words sit above it and the words that name
+    // something below (bench/bench_search).
+    static constexpr double commonShare = 0.2;
+    // Below this many screenshots bm25 over every match costs a few milliseconds: the plan stays
+    // the full one, so small libraries rank exactly as they always did.
+    static constexpr qint64 plannedRows = 5000;
 
-    static QList<KeywordPass> plan(const KeywordTerms& terms);
+    // Without statistics (no vocabulary), or below `minRows` screenshots, every term drives the
+    // bm25 reads.
+    static QList<KeywordPass>
+    plan(const KeywordTerms& terms,
+         const std::optional<FullTextStatistics>& statistics = std::nullopt,
+         qint64 minRows = plannedRows);
 
     // "t" for one term; "(t1 AND t2) OR (t1 OR t2)" for several: a row that holds every word
     // counts twice in bm25, any word is enough to match.
     static QString allOrAny(const QList<FullTextTerm>& terms);
     // "t1 OR t2 ..."; "" without terms.
     static QString any(const QList<FullTextTerm>& terms);
+    // "t1 AND t2 ..."; "" without terms.
+    static QString all(const QList<FullTextTerm>& terms);
+
+private:
+    static QString joined(const QList<FullTextTerm>& terms, QLatin1String separator);
 };

@@ -83,6 +83,7 @@ SearchService::SearchService(const ScreenshotRepository& screenshots,
     , m_vectorIndex(vectorIndex)
     , m_personalization(personalization)
     , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); })
+    , m_plannedRows(KeywordPlanner::plannedRows)
 {
 }
 
@@ -157,11 +158,22 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
         lookups.isEmpty() ? std::nullopt : m_screenshots.fullTextStatistics(lookups);
 
     // Keyword candidates.
-    for (const KeywordPass& pass : KeywordPlanner::plan(keywordTerms)) {
-        const QList<KeywordHit> hits = m_screenshots.keywordSearch(pass.expression);
+    qsizetype previousHits = 0;
+    for (const KeywordPass& pass : KeywordPlanner::plan(keywordTerms, statistics, m_plannedRows)) {
+        if (pass.fillsUp && previousHits >= ScreenshotRepository::keywordSearchLimit)
+            continue;
+        const QList<KeywordHit> hits = m_screenshots.keywordSearch(pass.expression, pass.order);
         ranking.reserve(ranking.ids.size() + hits.size() + VectorIndex::maxHits);
-        for (qsizetype i = 0; i < hits.size(); ++i)
-            ranking.add(hits.at(i).id, pass.weight * keywordWeight / double(i + rankOffset));
+        // A filling pass ranks on after the pass it fills; the ranking holds only that pass's
+        // rows at this point.
+        qsizetype position = pass.fillsUp ? previousHits : 0;
+        for (const KeywordHit& hit : hits) {
+            if (pass.fillsUp && ranking.slotOf.contains(hit.id))
+                continue;
+            ranking.add(hit.id, pass.weight * keywordWeight / double(position + rankOffset));
+            ++position;
+        }
+        previousHits = position;
     }
 
     // Vector candidates.

@@ -71,6 +71,10 @@ public:
 
     QDateTime now() const { return m_clock(); }
 
+    // The library size from which common terms stop driving the full-text reads
+    // (KeywordPlanner::plannedRows unless set; for measurements and tests).
+    void setPlannedRows(qint64 rows) { m_plannedRows = rows; }
+
     // The full-text expression of the user's words ("" for none) and of the related words that
     // query understanding added ("" for none), as the search runs them when every term matters.
     static QString ftsExpressionFor(const UnderstoodQuery& understood);
@@ -102,4 +106,5 @@ private:
     const VectorIndex& m_vectorIndex;
     const SearchPersonalizationRepository* m_personalization;
     Clock m_clock;
+    qint64 m_plannedRows;
 };

@@ -326,7 +326,7 @@ private slots:
             << R"(NEAR("x y" title:* ^ab)"
             << R"(("near"* AND "title"* AND "ab") OR ("near"* OR "title"* OR "ab"))"
             << "";
-        QTest::newRow("quotes only") << R"(""" ' ")"
+        QTest::newRow("quotes only") << "\"\"\" ' \""
                                      << ""
                                      << "";
         QTest::newRow("empty") << ""
@@ -342,6 +342,158 @@ private slots:
         const UnderstoodQuery understood = QueryUnderstanding::understand(raw, kMarch12);
         QCOMPARE(SearchService::ftsExpressionFor(understood), user);
         QCOMPARE(SearchService::ftsExpansionExpressionFor(understood), related);
+    }
+
+    // Terms in, passes out. Frequencies are of 100,000 screenshots unless a case says otherwise;
+    // a pass reads as "<order> <weight>[ fill]: <expression>".
+    void keywordPlan_data()
+    {
+        QTest::addColumn<QStringList>("user");
+        QTest::addColumn<QStringList>("related");
+        QTest::addColumn<QList<qint64>>("documents"); // the user's terms, then the related ones
+        QTest::addColumn<qint64>("rows");             // -1: no vocabulary
+        QTest::addColumn<QStringList>("passes");
+        const qint64 rows = 100000;
+        QTest::newRow("no common term")
+            << QStringList{"amount", "zebra"} << QStringList{} << QList<qint64>{19000, 40} << rows
+            << QStringList{R"(relevance 1: ("amount"* AND "zebra"*) OR ("amount"* OR "zebra"*))"};
+        QTest::newRow("at the share is not common")
+            << QStringList{"amount"} << QStringList{} << QList<qint64>{20000} << rows
+            << QStringList{R"(relevance 1: "amount"*)"};
+        QTest::newRow("common word beside a rare one")
+            << QStringList{"amount", "zebra"} << QStringList{} << QList<qint64>{97000, 40} << rows
+            << QStringList{R"(relevance 1: ("amount"* AND "zebra"*) OR ("zebra"*))",
+                           R"(newest 1 fill: "amount"*)"};
+        QTest::newRow("common words only")
+            << QStringList{"amount", "balance", "button"} << QStringList{}
+            << QList<qint64>{97000, 98000, 60000} << rows
+            << QStringList{R"(newest 1: "amount"* OR "balance"* OR "button"*)"};
+        QTest::newRow("common related words left out")
+            << QStringList{"invoice"} << QStringList{"total", "subtotal"}
+            << QList<qint64>{300, 90000, 120} << rows
+            << QStringList{R"(relevance 1: "invoice"*)", R"(relevance 0.5: "subtotal"*)"};
+        QTest::newRow("common user word, rare related word")
+            << QStringList{"total"} << QStringList{"subtotal"} << QList<qint64>{90000, 120} << rows
+            << QStringList{R"(newest 1: "total"*)", R"(relevance 0.5: "subtotal"*)"};
+        QTest::newRow("small library keeps the full plan")
+            << QStringList{"amount", "zebra"} << QStringList{"total"}
+            << QList<qint64>{4900, 1, 4000} << qint64(KeywordPlanner::plannedRows - 1)
+            << QStringList{R"(relevance 1: ("amount"* AND "zebra"*) OR ("amount"* OR "zebra"*))",
+                           R"(relevance 0.5: "total"*)"};
+        QTest::newRow("no vocabulary keeps the full plan")
+            << QStringList{"amount"} << QStringList{"total"} << QList<qint64>{0, 0} << qint64(-1)
+            << QStringList{R"(relevance 1: "amount"*)", R"(relevance 0.5: "total"*)"};
+        QTest::newRow("empty library") << QStringList{"amount"} << QStringList{} << QList<qint64>{0}
+                                       << qint64(0) << QStringList{R"(relevance 1: "amount"*)"};
+        QTest::newRow("no terms") << QStringList{} << QStringList{} << QList<qint64>{} << rows
+                                  << QStringList{};
+    }
+
+    void keywordPlan()
+    {
+        QFETCH(QStringList, user);
+        QFETCH(QStringList, related);
+        QFETCH(QList<qint64>, documents);
+        QFETCH(qint64, rows);
+        QFETCH(QStringList, passes);
+        KeywordTerms terms;
+        FullTextStatistics statistics;
+        statistics.rows = rows;
+        for (qsizetype i = 0; i < user.size() + related.size(); ++i) {
+            const bool own = i < user.size();
+            const FullTextTerm term{own ? user.at(i) : related.at(i - user.size()), true};
+            (own ? terms.user : terms.expansion).append(term);
+            statistics.documents.insert(term, documents.at(i));
+        }
+        const std::optional<FullTextStatistics> known =
+            rows < 0 ? std::nullopt : std::make_optional(statistics);
+        QStringList planned;
+        for (const KeywordPass& pass : KeywordPlanner::plan(terms, known)) {
+            planned.append(QStringLiteral("%1 %2%3: %4")
+                               .arg(pass.order == KeywordOrder::Newest ? "newest" : "relevance")
+                               .arg(pass.weight)
+                               .arg(pass.fillsUp ? " fill" : "")
+                               .arg(pass.expression));
+        }
+        QCOMPARE(planned, passes);
+    }
+
+    // Where no term is common the planned reads are the full ones, so the ranking is the same.
+    void plannedReadsEqualFullReadsWithoutCommonTerms()
+    {
+        SearchTestLibrary lib(kMarch12);
+        for (int i = 0; i < 12; ++i)
+            lib.add({QStringLiteral("Screen %1").arg(i),
+                     "",
+                     {},
+                     {},
+                     false,
+                     "/x",
+                     "",
+                     "",
+                     QStringLiteral("word%1 note%1").arg(i)});
+        lib.add({"Invoice", "", {}, {}, false, "/x", "", "", "invoice from acme"});
+        lib.add({"Acme", "", {}, {}, false, "/x", "", "", "acme order"});
+        const UnderstoodQuery understood =
+            QueryUnderstanding::understand("invoice from acme", kMarch12);
+        const KeywordTerms terms = KeywordTerms::of(understood);
+        const std::optional<FullTextStatistics> statistics =
+            lib.repository->fullTextStatistics(terms.all());
+        QVERIFY(statistics);
+        QCOMPARE(statistics->rows, qint64(14));
+        QCOMPARE(statistics->documentsOf({"acme", true}), qint64(2));
+        const QList<KeywordPass> planned = KeywordPlanner::plan(terms, statistics, 1);
+        QCOMPARE(planned, KeywordPlanner::plan(terms));
+        QCOMPARE(lib.repository->keywordSearch(planned.first().expression),
+                 lib.repository->keywordSearch(SearchService::ftsExpressionFor(understood)));
+    }
+
+    // Planned reads end to end: a rare word's rows first, the rows with only the common word
+    // after them newest first; common words alone read the newest rows that hold them.
+    void plannedSearchOrders()
+    {
+        SearchTestLibrary lib(kMarch12);
+        lib.service->setPlannedRows(1);
+        const qint64 rare = lib.add({"Zebra", "", {}, {}, false, "/x", "", "", "zebra amount"});
+        IdList newestFirst;
+        for (int i = 0; i < 6; ++i)
+            newestFirst.prepend(lib.add({QStringLiteral("Panel %1").arg(i),
+                                         "",
+                                         {},
+                                         {},
+                                         false,
+                                         "/x",
+                                         "",
+                                         "",
+                                         "amount shown"}));
+        const auto idsOf = [&](const QString& text) {
+            IdList ids;
+            for (const auto& candidate :
+                 lib.service->rankCandidates(QueryUnderstanding::understand(text, kMarch12)))
+                ids.append(candidate.id);
+            return ids;
+        };
+        QCOMPARE(idsOf("amount zebra"), IdList{rare} + newestFirst);
+        QCOMPARE(idsOf("amount"), newestFirst + IdList{rare});
+    }
+
+    // The newest-first read: highest rowid first, no scores, at most the limit.
+    void keywordSearchNewestFirst()
+    {
+        SearchTestLibrary lib(kMarch12);
+        IdList matching;
+        for (int i = 0; i < 5; ++i) {
+            matching.prepend(lib.add({QStringLiteral("Common %1").arg(i), "", {}, {}}));
+            lib.add({QStringLiteral("Other %1").arg(i), "", {}, {}});
+        }
+        IdList found;
+        for (const KeywordHit& hit :
+             lib.repository->keywordSearch(R"("common"*)", KeywordOrder::Newest)) {
+            found.append(hit.id);
+            QCOMPARE(hit.score, 0.0);
+        }
+        QCOMPARE(found, matching);
+        QVERIFY(lib.repository->keywordSearch(R"("nothing"*)", KeywordOrder::Newest).isEmpty());
     }
 
     void keywordTermsAreBounded()
