@@ -1,13 +1,19 @@
-// One search end to end on generated libraries of 10,000 and 100,000 screenshots, beside the
-// time of its main parts: the full-text query alone, topK alone and the fetch of 300 records.
-// Release build only; prints medians and 95th percentiles in milliseconds.
+// One search end to end on generated libraries, per class of query, beside each query's floor:
+// a one-term full-text query with its rarest word (bm25, the best 400), topK and the fetch of 300
+// records. Also the first search after a change of the library (frequencies read afresh), the
+// start-up load of the vectors and the resident memory of the process. Release build only;
+// times in milliseconds.
 //
-//   bench_search [--sizes 10000,100000] [--dir DIR]
+//   bench_search [--sizes 10000,100000] [--dir DIR] [--per-class N]
+//
+// Generating a library takes a while (about 2,000 rows a second): give --dir a folder outside the
+// checkout and the libraries are kept there for the next run.
 
 #include "data/db/app_database.h"
 #include "data/db/sql_statement.h"
 #include "data/repositories/screenshot_repository.h"
 #include "data/repositories/search_personalization_repository.h"
+#include "services/search/keyword_plan.h"
 #include "services/search/local_hashing_embedding_service.h"
 #include "services/search/query_understanding.h"
 #include "services/search/search_service.h"
@@ -15,14 +21,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <random>
 
 namespace {
@@ -65,6 +74,9 @@ const QStringList kOperators{
     "before:2025-03-01", "folder:downloads", "tag:urgent",       "cat:chat"};
 const QStringList kTimePhrases{"last week", "yesterday", "today",     "last month",
                                "this week", "recently",  "last year", "a few days ago"};
+// Words that query understanding enlarges with related words.
+const QStringList kExpanding{"invoice", "receipt", "recipe", "error", "code",   "video",
+                             "login",   "chat",    "meme",   "shoes", "travel", "finance"};
 
 // Zipf-like pick over the common words followed by a long tail of generated words.
 class Words {
@@ -106,6 +118,13 @@ public:
         return words.join(' ');
     }
 
+    // A word of a rank in [from, to), picked evenly.
+    QString ofRank(int from, int to)
+    {
+        std::uniform_int_distribution<int> rank(from, std::min<int>(to, m_vocabulary.size()) - 1);
+        return m_vocabulary.at(rank(m_rng));
+    }
+
 private:
     std::mt19937& m_rng;
     QStringList m_vocabulary;
@@ -119,22 +138,32 @@ struct Stats {
 
 Stats stats(std::vector<double> ms)
 {
+    if (ms.empty())
+        return {};
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) { return ms.at(std::min(ms.size() - 1, size_t(q * ms.size()))); };
     return {at(0.5), at(0.95)};
 }
 
-template <typename F> std::vector<double> timeEach(int runs, F&& f)
+double elapsedMs(const std::function<void()>& f)
 {
-    std::vector<double> ms;
-    ms.reserve(runs);
     QElapsedTimer t;
-    for (int i = 0; i < runs; ++i) {
-        t.start();
-        f(i);
-        ms.push_back(t.nsecsElapsed() / 1e6);
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Kilobytes of "VmRSS" or "VmHWM" from /proc/self/status.
+long memoryKb(const char* key)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').first().toLong();
     }
-    return ms;
+    return -1;
 }
 
 void generate(AppDatabase& db, int count, const QDateTime& now, std::mt19937& rng)
@@ -180,36 +209,100 @@ void generate(AppDatabase& db, int count, const QDateTime& now, std::mt19937& rn
         insert.bind(16, summary);
         insert.execute();
         insert.reset();
+        if ((i + 1) % 100000 == 0) {
+            db.execute("COMMIT");
+            db.execute("BEGIN");
+            std::printf("  generated %d rows\n", i + 1);
+            std::fflush(stdout);
+        }
     }
     db.execute("COMMIT");
 }
 
-QStringList makeQueries(std::mt19937& rng)
+// What a user types: 1-4 words, now and then an operator, a time phrase or a name.
+QString naturalQuery(Words& words, std::mt19937& rng)
 {
-    Words words(rng);
     std::uniform_int_distribution<int> count(1, 4);
     std::uniform_int_distribution<int> dice(0, 9);
-    QStringList queries;
-    while (queries.size() < 200) {
-        const int n = count(rng);
-        QStringList parts;
-        for (int i = 0; i < n; ++i) {
-            const int roll = dice(rng);
-            if (roll == 0)
-                parts.append(kOperators.at(dice(rng) % kOperators.size()));
-            else if (roll == 1 && i == n - 1)
-                parts.append(kTimePhrases.at(dice(rng) % kTimePhrases.size()));
-            else if (roll == 2)
-                parts.append(kNames.at(dice(rng) % kNames.size()));
-            else
-                parts.append(words.next());
-        }
-        queries.append(parts.join(' '));
+    const int n = count(rng);
+    QStringList parts;
+    for (int i = 0; i < n; ++i) {
+        const int roll = dice(rng);
+        if (roll == 0)
+            parts.append(kOperators.at(dice(rng) % kOperators.size()));
+        else if (roll == 1 && i == n - 1)
+            parts.append(kTimePhrases.at(dice(rng) % kTimePhrases.size()));
+        else if (roll == 2)
+            parts.append(kNames.at(dice(rng) % kNames.size()));
+        else
+            parts.append(words.next());
     }
-    return queries;
+    return parts.join(' ');
 }
 
-void runSize(int size, const QString& folder)
+struct QueryClass {
+    QString name;
+    QStringList queries;
+};
+
+// Word ranks of the generator: the first 30 words stand in most screenshots, ranks 200-2000 in
+// about 1-8 %, ranks from 8,000 in a few hundredths of a percent.
+QList<QueryClass> makeQueries(int perClass)
+{
+    std::mt19937 rng(42);
+    Words words(rng);
+    QList<QueryClass> classes;
+    const struct {
+        const char* name;
+        int from;
+        int to;
+    } bands[] = {{"common", 0, 30}, {"mid", 200, 2000}, {"rare", 8000, 20000}};
+    for (const auto& band : bands) {
+        for (int length : {1, 3, 8}) {
+            QueryClass c{QStringLiteral("%1 %2").arg(QLatin1String(band.name)).arg(length), {}};
+            for (int q = 0; q < perClass; ++q) {
+                QStringList parts;
+                for (int i = 0; i < length; ++i)
+                    parts.append(words.ofRank(band.from, band.to));
+                c.queries.append(parts.join(' '));
+            }
+            classes.append(c);
+        }
+    }
+    QueryClass expanded{"expanded", {}};
+    std::uniform_int_distribution<int> pick(0, int(kExpanding.size()) - 1);
+    for (int q = 0; q < perClass; ++q)
+        expanded.queries.append(kExpanding.at(pick(rng)) + ' ' + words.ofRank(200, 2000));
+    classes.append(expanded);
+    QueryClass natural{"natural", {}};
+    for (int q = 0; q < perClass; ++q)
+        natural.queries.append(naturalQuery(words, rng));
+    classes.append(natural);
+    return classes;
+}
+
+// Share of `reference`'s first n results that `results` also has in its first n (1 when the
+// reference has none).
+double sharedTop(const QList<Screenshot>& results, const QList<Screenshot>& reference, int n)
+{
+    QSet<qint64> top;
+    for (qsizetype i = 0; i < std::min<qsizetype>(n, results.size()); ++i)
+        top.insert(results.at(i).id());
+    const qsizetype wanted = std::min<qsizetype>(n, reference.size());
+    if (wanted == 0)
+        return 1.0;
+    qsizetype shared = 0;
+    for (qsizetype i = 0; i < wanted; ++i)
+        shared += top.contains(reference.at(i).id()) ? 1 : 0;
+    return double(shared) / double(wanted);
+}
+
+struct Floor {
+    QString expression; // the rarest typed term alone
+    double ms = 0;
+};
+
+void runSize(int size, const QString& folder, int perClass)
 {
     const QDateTime now(QDate(2025, 3, 12), QTime(15, 30), Qt::LocalTime);
     std::mt19937 rng(20250312u + size);
@@ -217,67 +310,113 @@ void runSize(int size, const QString& folder)
     QElapsedTimer t;
     t.start();
     auto db = AppDatabase::open(folder);
-    if (db->queryInt("SELECT COUNT(*) FROM screenshots") != size)
+    if (db->queryInt("SELECT COUNT(*) FROM screenshots") != size) {
+        if (db->queryInt("SELECT COUNT(*) FROM screenshots") != 0) {
+            std::printf("%s holds a different library; use another --dir\n", qPrintable(folder));
+            return;
+        }
         generate(*db, size, now, rng);
+    }
     ScreenshotRepository repository(*db);
     LocalHashingEmbeddingService embeddings;
     VectorIndex index;
-    index.load(repository);
+    const double loadMs = elapsedMs([&] { index.load(repository); });
     SearchPersonalizationRepository personalization(*db);
     SearchService service(repository, embeddings, index, &personalization, [now] { return now; });
-    std::printf("\n%d screenshots (library ready in %.1f s, %lld vectors)\n", size,
-                t.elapsed() / 1000.0, qlonglong(index.size()));
+    // The same search with every term driving bm25, as before the planned reads.
+    SearchService fullPlan(repository, embeddings, index, &personalization, [now] { return now; });
+    fullPlan.setPlannedRows(std::numeric_limits<qint64>::max());
+    std::printf("\n%d screenshots (library ready in %.1f s; vectors loaded in %.0f ms, %lld)\n",
+                size, t.elapsed() / 1000.0, loadMs, qlonglong(index.size()));
 
-    std::mt19937 queryRng(42);
-    const QStringList queries = makeQueries(queryRng);
-    QList<UnderstoodQuery> understood;
-    QList<Embedding> vectors;
-    QStringList expressions;
-    for (const QString& q : queries) {
-        understood.append(QueryUnderstanding::understand(q, now));
-        expressions.append(SearchService::ftsExpressionFor(understood.last()));
-        vectors.append(embeddings.embed(understood.last().semanticText()));
-    }
-    // 300 ids of matching rows per query for the fetch (the ranked cut fetches at most 300).
-    QList<QList<qint64>> fetchIds;
-    for (const QString& e : expressions) {
-        QList<qint64> ids;
-        for (const KeywordHit& h : repository.keywordSearch(e)) {
-            if (ids.size() == SearchService::rankedCut)
-                break;
-            ids.append(h.id);
+    const QList<QueryClass> classes = makeQueries(perClass);
+
+    // Each query's floor: its rarest typed term alone through FTS5, topK and a fetch of 300.
+    QHash<QString, Floor> floors;
+    for (const QueryClass& c : classes) {
+        for (const QString& q : c.queries) {
+            const UnderstoodQuery u = QueryUnderstanding::understand(q, now);
+            const KeywordTerms terms = KeywordTerms::of(u);
+            const std::optional<FullTextStatistics> frequencies =
+                repository.fullTextStatistics(terms.user);
+            Floor floor;
+            qint64 fewest = -1;
+            for (const FullTextTerm& term : terms.user) {
+                const qint64 documents = frequencies ? frequencies->documentsOf(term) : 0;
+                if (documents > 0 && (fewest < 0 || documents < fewest)) {
+                    fewest = documents;
+                    floor.expression = term.rendered();
+                }
+            }
+            floors.insert(q, floor);
         }
-        for (qint64 id = 1; ids.size() < SearchService::rankedCut; id += size / 300)
+    }
+    // Warm the page cache and the frequencies once.
+    for (const QueryClass& c : classes) {
+        for (const QString& q : c.queries)
+            service.search(q);
+    }
+    for (auto it = floors.begin(); it != floors.end(); ++it) {
+        const Embedding vector = embeddings.embed(it.key());
+        QList<qint64> ids;
+        it->ms = elapsedMs([&] {
+            for (const KeywordHit& hit : repository.keywordSearch(it->expression)) {
+                if (ids.size() < SearchService::rankedCut)
+                    ids.append(hit.id);
+            }
+            index.topK(vector);
+        });
+        for (qint64 id = 1; ids.size() < SearchService::rankedCut; id += size / 300 + 1)
             ids.append(id);
-        fetchIds.append(ids);
+        it->ms += elapsedMs([&] { repository.byIds(ids); });
     }
 
-    // Warm the page cache once, then measure every query once per part.
-    for (const QString& q : queries)
-        service.search(q);
-
-    qsizetype results = 0;
-    const Stats search = stats(
-        timeEach(queries.size(), [&](int i) { results += service.search(queries.at(i)).size(); }));
-    const Stats fts = stats(
-        timeEach(queries.size(), [&](int i) { repository.keywordSearch(expressions.at(i)); }));
-    const Stats topK = stats(timeEach(queries.size(), [&](int i) { index.topK(vectors.at(i)); }));
-    const Stats fetch =
-        stats(timeEach(queries.size(), [&](int i) { repository.byIds(fetchIds.at(i)); }));
-    const Stats understand = stats(timeEach(
-        queries.size(), [&](int i) { QueryUnderstanding::understand(queries.at(i), now); }));
-
-    const double parts = fts.median + topK.median + fetch.median;
-    std::printf("  %-22s %9s %9s\n", "", "median", "p95");
-    std::printf("  %-22s %9.3f %9.3f  ms  (%.1f results a query)\n", "search end to end",
-                search.median, search.p95, double(results) / queries.size());
-    std::printf("  %-22s %9.3f %9.3f  ms\n", "FTS5 query alone", fts.median, fts.p95);
-    std::printf("  %-22s %9.3f %9.3f  ms\n", "topK alone", topK.median, topK.p95);
-    std::printf("  %-22s %9.3f %9.3f  ms\n", "fetch of 300 records", fetch.median, fetch.p95);
-    std::printf("  %-22s %9.3f %9.3f  ms\n", "understanding alone", understand.median,
-                understand.p95);
-    std::printf("  search median / sum of part medians = %.2f (target <= 2)\n",
-                search.median / parts);
+    std::printf("  %-12s %9s %9s %9s %9s %9s %9s %9s %8s\n", "class", "median", "p95", "floor",
+                "ratio", "changed", "full med", "full p95", "same@10");
+    std::vector<double> mix;
+    double worstRatio = 0;
+    QString worstClass;
+    for (const QueryClass& c : classes) {
+        std::vector<double> ms;
+        std::vector<double> floorMs;
+        std::vector<double> afterChange;
+        std::vector<double> fullMs;
+        double same = 0;
+        for (const QString& q : c.queries) {
+            QList<Screenshot> planned;
+            QList<Screenshot> full;
+            ms.push_back(elapsedMs([&] { planned = service.search(q); }));
+            fullMs.push_back(elapsedMs([&] { full = fullPlan.search(q); }));
+            floorMs.push_back(floors.value(q).ms);
+            same += sharedTop(planned, full, 10);
+        }
+        // The first search after a write: the frequencies are read again.
+        for (const QString& q : c.queries) {
+            repository.setFavorite(1, true);
+            afterChange.push_back(elapsedMs([&] { service.search(q); }));
+        }
+        mix.insert(mix.end(), ms.begin(), ms.end());
+        const Stats s = stats(ms);
+        const Stats f = stats(floorMs);
+        const double ratio = f.median > 0 ? s.median / f.median : 0;
+        if (ratio > worstRatio) {
+            worstRatio = ratio;
+            worstClass = c.name;
+        }
+        const Stats full = stats(fullMs);
+        std::printf("  %-12s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %8.2f\n", qPrintable(c.name),
+                    s.median, s.p95, f.median, ratio, stats(afterChange).median, full.median,
+                    full.p95, same / c.queries.size());
+    }
+    const Stats all = stats(mix);
+    std::printf("  %-12s %9.2f %9.2f   (%zu queries)\n", "mix", all.median, all.p95, mix.size());
+    std::printf("  highest class median / floor median: %.2f (%s)\n", worstRatio,
+                qPrintable(worstClass));
+    std::printf("  full = every term drives bm25 (no planned reads); same@10 = share of the full "
+                "plan's first 10 results that the planned search also has in its first 10\n");
+    std::printf("  resident memory: %.0f MB now, %.0f MB at most\n", memoryKb("VmRSS:") / 1024.0,
+                memoryKb("VmHWM:") / 1024.0);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -287,6 +426,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QList<int> sizes{10000, 100000};
     QString dir;
+    int perClass = 20;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == "--sizes") {
@@ -295,13 +435,17 @@ int main(int argc, char** argv)
                 sizes.append(s.toInt());
         } else if (args.at(i) == "--dir") {
             dir = args.at(i + 1);
+        } else if (args.at(i) == "--per-class") {
+            perClass = std::max(1, args.at(i + 1).toInt());
         }
     }
     QTemporaryDir temporary;
     if (dir.isEmpty())
         dir = temporary.path();
-    std::printf("search benchmark: 200 queries of 1-4 words with operators and time phrases\n");
+    std::printf("search benchmark: %d queries in each of 11 classes (common, mid and rare words, "
+                "1, 3 and 8 of them; expanded; natural)\n",
+                perClass);
     for (int size : sizes)
-        runSize(size, dir + QStringLiteral("/library-%1").arg(size));
+        runSize(size, dir + QStringLiteral("/library-%1").arg(size), perClass);
     return 0;
 }
