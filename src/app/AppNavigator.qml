@@ -14,8 +14,21 @@ StackView {
         return shell ? shellComponent : appRouter.pageSource
     }
 
-    Component.onCompleted: push(pageFor(inShell), {}, StackView.Immediate)
-    onInShellChanged: replace(null, pageFor(inShell))
+    // The first change of inShell can arrive before the stack is complete: each side is shown
+    // once, or a second shell would live on hidden below the first and do all its work twice.
+    property var shownSide: undefined
+    function showSide() {
+        if (shownSide === inShell)
+            return
+        shownSide = inShell
+        if (depth === 0)
+            push(pageFor(inShell), {}, StackView.Immediate)
+        else
+            replace(null, pageFor(inShell))
+    }
+
+    Component.onCompleted: showSide()
+    onInShellChanged: showSide()
 
     Component {
         id: shellComponent

@@ -31,6 +31,8 @@ Item {
             tryCompare(navigator, "busy", false)
             const shell = navigator.currentItem
             compare(shell.objectName, "appShell")
+            // One shell: a second one, hidden below, would do all of its work twice.
+            compare(navigator.depth, 1)
             const pages = findChild(shell, "shellPages")
             tryCompare(pages, "busy", false)
             compare(pages.currentItem.objectName, "LibraryPage")
