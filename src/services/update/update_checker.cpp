@@ -102,6 +102,12 @@ std::optional<UpdateInfo> readUpdateManifest(const QByteArray& body,
     return UpdateInfo{version, notes, address};
 }
 
+QCoro::Task<std::optional<UpdateInfo>> checkForUpdate()
+{
+    // Not a coroutine: the options are handed over outside any co_await expression.
+    return checkForUpdate(UpdateCheckOptions());
+}
+
 QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(UpdateCheckOptions options,
                                                       QNetworkAccessManager* network)
 {

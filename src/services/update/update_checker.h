@@ -26,8 +26,11 @@ struct UpdateCheckOptions {
 };
 
 // Fetches the manifest and gives the newer version it names, or none (also on any failure).
-QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(UpdateCheckOptions options = {},
+// No defaulted options: GCC 12 destroys a braced default argument of a call inside co_await twice.
+QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(UpdateCheckOptions options,
                                                       QNetworkAccessManager* network = nullptr);
+// With the build's options.
+QCoro::Task<std::optional<UpdateInfo>> checkForUpdate();
 
 // Reads a manifest body (the answer of a 200): none unless it names a newer version.
 std::optional<UpdateInfo> readUpdateManifest(const QByteArray& body,

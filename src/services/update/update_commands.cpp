@@ -3,6 +3,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+QCoro::Task<int> runUpdateCommand(QStringList arguments, QTextStream& out, QTextStream& err)
+{
+    // Not a coroutine: the options are handed over outside any co_await expression.
+    return runUpdateCommand(std::move(arguments), out, err, UpdateCheckOptions());
+}
+
 QCoro::Task<int> runUpdateCommand(QStringList arguments, QTextStream& out, QTextStream& err,
                                   UpdateCheckOptions options)
 {
