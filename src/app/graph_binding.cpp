@@ -10,7 +10,9 @@
 #include "app/update_banner_model.h"
 #include "app/viewer_state.h"
 #include "data/repositories/screenshot_repository.h"
+#include "features/collections/collections_model.h"
 #include "features/profile/account_model.h"
+#include "features/settings/settings_model.h"
 #include "providers/library_controller.h"
 #include "providers/library_state.h"
 #include "providers/search_controller.h"
@@ -70,6 +72,8 @@ GraphBinding::GraphBinding(UiModels& models, ServiceGraph& graph, QObject* paren
     m_models.dropImporter().attach(graph.indexingPipelineProvider(),
                                    [&settings]() { return settings.settings().excludePatterns(); });
     bindLibrary();
+    m_models.collections().attach(graph);
+    m_models.settings().attach(graph);
     m_models.shell().setFirstShownAction([this]() { onShellFirstShown(); });
 }
 
@@ -115,9 +119,11 @@ void GraphBinding::bindRail()
     auto applyStatus = [this, &shell, &status, &pipeline]() {
         const IndexingStatus current = status.status().value_or(pipeline.currentStatus());
         shell.setIndexingStatus(current.queued, current.currentFile.value_or(QString()),
-                                pipeline.haltReason().value_or(QString()));
+                                pipeline.haltReason().value_or(QString()), current.isPaused);
         m_indexingProgress.update(current, m_indexingClock.elapsed());
-        shell.setIndexingDetail(IndexingFooter::detail(m_indexingProgress));
+        // No estimate of the time left while nothing moves.
+        shell.setIndexingDetail(current.isPaused ? QString()
+                                                 : IndexingFooter::detail(m_indexingProgress));
     };
     applyStatus();
     connect(&status, &IndexingStatusState::changed, this, applyStatus);

@@ -5,8 +5,12 @@
 #include <QFileInfo>
 
 IndexingFooter IndexingFooter::describe(int queued, const QString& currentFile,
-                                        const QString& stoppedReason)
+                                        const QString& stoppedReason, bool paused)
 {
+    if (paused && currentFile.isEmpty()) {
+        return {false, queued > 0 ? QStringLiteral("Indexing paused \u00B7 %1 waiting").arg(queued)
+                                  : QStringLiteral("Indexing paused")};
+    }
     if (!currentFile.isEmpty()) {
         return {true, QStringLiteral("Indexing ") + QFileInfo(currentFile).fileName()};
     }

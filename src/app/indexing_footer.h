@@ -15,9 +15,9 @@ struct IndexingFooter {
     bool stopped = false;
 
     // `currentFile` may be a full path; the footer names its base name. `stoppedReason`: why
-    // indexing stopped, when it did.
+    // indexing stopped, when it did. While paused the footer says so, with the files waiting.
     static IndexingFooter describe(int queued, const QString& currentFile,
-                                   const QString& stoppedReason = {});
+                                   const QString& stoppedReason = {}, bool paused = false);
     // The second line during a large run ("1,234 done · 8,766 left · about 42 min left"); empty
     // otherwise.
     static QString detail(const IndexingProgress& progress);

@@ -10,12 +10,16 @@
 #include "app/screenshot_list_model.h"
 #include "app/search_bar_model.h"
 #include "app/shell_model.h"
+#include "app/snack_bar_model.h"
 #include "app/theme/app_theme.h"
 #include "app/update_banner_model.h"
 #include "app/viewer_state.h"
 #include "app/window_handle.h"
 #include "features/auth/auth_form.h"
+#include "features/collections/collections_model.h"
+#include "features/collections/rounded_gradient_item.h"
 #include "features/profile/account_model.h"
+#include "features/settings/settings_model.h"
 #include "widgets/animation_gate.h"
 #include "widgets/box_shadow_item.h"
 #include "widgets/gradient_text_item.h"
@@ -55,6 +59,7 @@ void QmlTypes::registerAll()
     qmlRegisterSingletonType<ShadowImages>(
         uri, 1, 0, "ShadowImages",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new ShadowImages(); });
+    qmlRegisterType<RoundedGradientItem>(uri, 1, 0, "RoundedGradient");
     const QString owned = QStringLiteral("provided by the application");
     qmlRegisterUncreatableType<Router>(uri, 1, 0, "Router", owned);
     qmlRegisterUncreatableType<ShellModel>(uri, 1, 0, "ShellModel", owned);
@@ -66,6 +71,12 @@ void QmlTypes::registerAll()
     qmlRegisterUncreatableType<DropImporter>(uri, 1, 0, "DropImporter", owned);
     qmlRegisterUncreatableType<LibraryViewModel>(uri, 1, 0, "LibraryViewModel", owned);
     qmlRegisterUncreatableType<ScreenshotListModel>(uri, 1, 0, "ScreenshotListModel", owned);
+    qmlRegisterUncreatableType<SnackBarModel>(uri, 1, 0, "SnackBarModel", owned);
+    qmlRegisterUncreatableType<CollectionsModel>(uri, 1, 0, "CollectionsModel", owned);
+    qmlRegisterUncreatableType<CollectionListModel>(uri, 1, 0, "CollectionListModel", owned);
+    qmlRegisterUncreatableType<CollectionDetail>(uri, 1, 0, "CollectionDetail", owned);
+    qmlRegisterUncreatableType<SettingsModel>(uri, 1, 0, "SettingsModel", owned);
+    qmlRegisterUncreatableType<FolderListModel>(uri, 1, 0, "FolderListModel", owned);
     QQuickStyle::setStyle(QStringLiteral("LorimekStyle"));
 }
 

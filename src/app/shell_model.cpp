@@ -40,13 +40,16 @@ void ShellModel::setCollectionCount(int count)
 }
 
 void ShellModel::setIndexingStatus(int queued, const QString& currentFile,
-                                   const QString& stoppedReason)
+                                   const QString& stoppedReason, bool paused)
 {
-    const IndexingFooter footer = IndexingFooter::describe(queued, currentFile, stoppedReason);
-    if (footer.busy == m_footer.busy && footer.text == m_footer.text) {
+    const IndexingFooter footer =
+        IndexingFooter::describe(queued, currentFile, stoppedReason, paused);
+    if (footer.busy == m_footer.busy && footer.text == m_footer.text &&
+        paused == m_indexingPaused) {
         return;
     }
     m_footer = footer;
+    m_indexingPaused = paused;
     emit indexingChanged();
 }
 

@@ -34,6 +34,7 @@ class ShellModel : public QObject {
     Q_PROPERTY(QString indexingText READ indexingText NOTIFY indexingChanged)
     Q_PROPERTY(QString indexingDetail READ indexingDetail NOTIFY indexingChanged)
     Q_PROPERTY(bool indexingStopped READ indexingStopped NOTIFY indexingChanged)
+    Q_PROPERTY(bool indexingPaused READ indexingPaused NOTIFY indexingChanged)
 
 public:
     ShellModel(Router* router, ViewerState* viewer, SearchBarModel* search,
@@ -53,6 +54,7 @@ public:
     QString indexingText() const { return m_footer.text; }
     QString indexingDetail() const { return m_indexingDetail; }
     bool indexingStopped() const { return m_footer.stopped; }
+    bool indexingPaused() const { return m_indexingPaused; }
 
     // Runs once, the first time the shell is shown (the bootstrap, the change feed and the
     // interaction tracker are started there).
@@ -61,9 +63,11 @@ public:
     // Sources of the rail.
     Q_INVOKABLE void setLibraryCounts(int total, int favorites);
     Q_INVOKABLE void setCollectionCount(int count);
-    // `stoppedReason`: why indexing stopped (a full disk), when it did.
+    // `stoppedReason`: why indexing stopped (a full disk), when it did; `paused`: the user
+    // paused it.
     Q_INVOKABLE void setIndexingStatus(int queued, const QString& currentFile,
-                                       const QString& stoppedReason = QString());
+                                       const QString& stoppedReason = QString(),
+                                       bool paused = false);
     // Counts and time left of a large run (IndexingFooter::detail); empty otherwise.
     Q_INVOKABLE void setIndexingDetail(const QString& detail);
     void setUser(std::optional<QString> email);
@@ -112,6 +116,7 @@ private:
     ProfileSummary m_profile;
     IndexingFooter m_footer;
     QString m_indexingDetail;
+    bool m_indexingPaused = false;
     std::function<void()> m_firstShownAction;
     bool m_shown = false;
 };

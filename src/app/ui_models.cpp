@@ -5,9 +5,12 @@
 #include "app/router.h"
 #include "app/search_bar_model.h"
 #include "app/shell_model.h"
+#include "app/snack_bar_model.h"
 #include "app/update_banner_model.h"
 #include "app/viewer_state.h"
+#include "features/collections/collections_model.h"
 #include "features/profile/account_model.h"
+#include "features/settings/settings_model.h"
 
 #include <QQmlContext>
 
@@ -21,7 +24,13 @@ UiModels::UiModels(QObject* parent)
     , m_account(new AccountModel(m_router, this))
     , m_dropImporter(new DropImporter(this))
     , m_library(new LibraryViewModel(this))
+    , m_snackBar(new SnackBarModel(this))
+    , m_collections(new CollectionsModel(this))
+    , m_settings(new SettingsModel(this))
 {
+    connect(m_collections, &CollectionsModel::failed, m_snackBar, &SnackBarModel::show);
+    connect(m_settings, &SettingsModel::saveFailed, m_snackBar, &SnackBarModel::show);
+    connect(m_viewer, &ViewerState::notice, m_snackBar, &SnackBarModel::show);
 }
 
 void UiModels::expose(QQmlContext& context) const
@@ -34,4 +43,7 @@ void UiModels::expose(QQmlContext& context) const
     context.setContextProperty(QStringLiteral("accountModel"), m_account);
     context.setContextProperty(QStringLiteral("dropImporter"), m_dropImporter);
     context.setContextProperty(QStringLiteral("library"), m_library);
+    context.setContextProperty(QStringLiteral("snackBar"), m_snackBar);
+    context.setContextProperty(QStringLiteral("collectionsModel"), m_collections);
+    context.setContextProperty(QStringLiteral("settingsModel"), m_settings);
 }

@@ -5,16 +5,19 @@
 class AccountModel;
 class DropImporter;
 class LibraryViewModel;
+class CollectionsModel;
 class QQmlContext;
 class Router;
 class SearchBarModel;
+class SettingsModel;
 class ShellModel;
+class SnackBarModel;
 class UpdateBannerModel;
 class ViewerState;
 
 // The interface's view models, created together and handed to QML as context properties:
-// appRouter, shellModel, viewerState, searchBar, updateBanner, accountModel, dropImporter and
-// library.
+// appRouter, shellModel, viewerState, searchBar, updateBanner, accountModel, dropImporter,
+// library, snackBar, collectionsModel and settingsModel.
 class UiModels : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +31,9 @@ public:
     AccountModel& account() const { return *m_account; }
     DropImporter& dropImporter() const { return *m_dropImporter; }
     LibraryViewModel& library() const { return *m_library; }
+    SnackBarModel& snackBar() const { return *m_snackBar; }
+    CollectionsModel& collections() const { return *m_collections; }
+    SettingsModel& settings() const { return *m_settings; }
 
     void expose(QQmlContext& context) const;
 
@@ -40,4 +46,7 @@ private:
     AccountModel* m_account;
     DropImporter* m_dropImporter;
     LibraryViewModel* m_library;
+    SnackBarModel* m_snackBar;
+    CollectionsModel* m_collections;
+    SettingsModel* m_settings;
 };

@@ -1,6 +1,7 @@
 #include "cli/cli_application.h"
 
 #include "cli/check_command.h"
+#include "cli/collection_commands.h"
 #include "cli/library_commands.h"
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
@@ -43,7 +44,12 @@ Commands:
                                 ranked results (--open records an opening with the text)
   explain --json TEXT...        how a search text is understood
   folders list | folders add DIR | folders remove DIR
-  settings set cloudSyncEnabled|syncImagesToCloud true|false
+  settings set cloudSyncEnabled|syncImagesToCloud|indexingPaused true|false
+  collections [--json]          the collections, newest first, with their counts
+  collections create NAME | collections rename ID NAME | collections delete ID
+  collections add ID SHOT... | collections remove ID SHOT...
+                                (SHOT is a screenshot's id or path, as for show)
+  favorite SHOT on|off          mark or unmark a favourite
   account signin EMAIL | account signup EMAIL [--name NAME] | account signout
   account status [--json]       (passwords are read from standard input)
   update check [--json]         compare this version with the newest release
@@ -164,6 +170,11 @@ QCoro::Task<int> CliApplication::dispatch()
     }
     if (command == QLatin1String("explain")) {
         co_return library.explain(arguments);
+    }
+    if (command == QLatin1String("collections") || command == QLatin1String("favorite")) {
+        CollectionCommands collections(*m_core, m_out, m_err);
+        co_return command == QLatin1String("favorite") ? collections.favorite(arguments)
+                                                       : collections.collections(arguments);
     }
     if (command == QLatin1String("account")) {
         QTextStream input(stdin);

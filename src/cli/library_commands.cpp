@@ -139,11 +139,11 @@ std::optional<QJsonObject> LibraryCommands::screenshotJson(const AppDatabase& da
     };
 }
 
-std::optional<qint64> LibraryCommands::resolveScreenshot(const QString& idOrPath)
+std::optional<qint64> LibraryCommands::resolveScreenshot(const ScreenshotRepository& repository,
+                                                         const QString& idOrPath)
 {
     bool isNumber = false;
     const qint64 id = idOrPath.toLongLong(&isNumber);
-    ScreenshotRepository& repository = m_core.graph().screenshotRepositoryProvider();
     if (isNumber && repository.byId(id)) {
         return id;
     }
@@ -291,6 +291,11 @@ QCoro::Task<int> LibraryCommands::watch(QStringList arguments)
     const AppSettings& settings = graph.settingsProvider().settings();
     m_err << "Watching " << settings.watchedFolders().join(QString::fromUtf8(", "))
           << " (Ctrl+C to stop)" << Qt::endl;
+    if (settings.indexingPaused()) {
+        m_err << "Indexing is paused: new files wait in the queue "
+                 "(lorimek-cli settings set indexingPaused false resumes)."
+              << Qt::endl;
+    }
     m_core.installInterruptHandler();
     // The interrupt handler closes the database and ends the event loop with exit code 0.
     co_await qCoro(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
@@ -304,7 +309,7 @@ int LibraryCommands::show(const QStringList& arguments)
     if (rest.size() != 1) {
         return usage(QString::fromUtf8("show takes one id or path"));
     }
-    const auto id = resolveScreenshot(rest.first());
+    const auto id = resolveScreenshot(m_core.graph().screenshotRepositoryProvider(), rest.first());
     if (!id) {
         return failure(QString::fromUtf8("no screenshot %1 in the library").arg(rest.first()));
     }
@@ -447,8 +452,8 @@ QCoro::Task<int> LibraryCommands::settings(QStringList arguments)
 {
     if (arguments.size() != 3 || arguments.at(0) != QLatin1String("set") ||
         (arguments.at(2) != QLatin1String("true") && arguments.at(2) != QLatin1String("false"))) {
-        co_return usage(
-            QString::fromUtf8("settings set cloudSyncEnabled|syncImagesToCloud true|false"));
+        co_return usage(QString::fromUtf8(
+            "settings set cloudSyncEnabled|syncImagesToCloud|indexingPaused true|false"));
     }
     const bool value = arguments.at(2) == QLatin1String("true");
     const QString& name = arguments.at(1);
@@ -457,6 +462,8 @@ QCoro::Task<int> LibraryCommands::settings(QStringList arguments)
         change = [value](const AppSettings& s) { return s.withCloudSyncEnabled(value); };
     } else if (name == QLatin1String("syncImagesToCloud")) {
         change = [value](const AppSettings& s) { return s.withSyncImagesToCloud(value); };
+    } else if (name == QLatin1String("indexingPaused")) {
+        change = [value](const AppSettings& s) { return s.copyWith(std::nullopt, value); };
     } else {
         co_return usage(QString::fromUtf8("unknown setting %1").arg(name));
     }

@@ -10,6 +10,7 @@
 
 class AppCore;
 class AppDatabase;
+class ScreenshotRepository;
 
 // The library commands of lorimek-cli. Each takes the words after its name and gives the exit
 // code (0 success, 1 runtime error, 2 usage error).
@@ -29,11 +30,14 @@ public:
 
     // Every column of one stored row as the JSON object "show --json" prints; none when missing.
     static std::optional<QJsonObject> screenshotJson(const AppDatabase& database, qint64 id);
+    // A screenshot named by its id or by its path (as given, or made absolute); none when the
+    // library has no such screenshot.
+    static std::optional<qint64> resolveScreenshot(const ScreenshotRepository& repository,
+                                                   const QString& idOrPath);
 
 private:
     int usage(const QString& message);
     int failure(const QString& message);
-    std::optional<qint64> resolveScreenshot(const QString& idOrPath);
 
     AppCore& m_core;
     QTextStream& m_out;

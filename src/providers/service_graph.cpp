@@ -9,6 +9,7 @@
 #include "data/repositories/screenshot_repository.h"
 #include "data/repositories/search_personalization_repository.h"
 #include "data/repositories/settings_repository.h"
+#include "providers/collections_state.h"
 #include "providers/library_controller.h"
 #include "providers/library_state.h"
 #include "providers/search_controller.h"
@@ -228,6 +229,18 @@ CollectionsState& ServiceGraph::collectionsProvider()
     });
 }
 
+std::shared_ptr<CollectionByIdState> ServiceGraph::collectionByIdProvider(qint64 id)
+{
+    if (auto shared = m_collectionsById[id].lock()) {
+        return shared;
+    }
+    std::erase_if(m_collectionsById, [](const auto& item) { return item.second.expired(); });
+    auto created = std::make_shared<CollectionByIdState>(collectionRepositoryProvider(), id,
+                                                         collectionsRevisionProvider());
+    m_collectionsById[id] = created;
+    return created;
+}
+
 ChangeFeed& ServiceGraph::changeFeedProvider()
 {
     return entry(m_changeFeed, [this] {
@@ -408,7 +421,7 @@ void ServiceGraph::applyRuntimeSettings()
     } else {
         pipeline.setEnrichmentService(std::make_shared<HeuristicEnrichmentService>());
     }
-    pipeline.setPaused(false);
+    pipeline.setPaused(settingsProvider().settings().indexingPaused());
 }
 
 void ServiceGraph::onSettingsChanged(const AppSettings& previous, const AppSettings& current)

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@ class BackendClient;
 class CategoriesState;
 class ChangeFeed;
 class CloudSyncService;
+class CollectionByIdState;
 class CollectionRepository;
 class CollectionsState;
 class CredentialStore;
@@ -90,6 +92,8 @@ public:
     CategoriesState& categoriesProvider();
     LibraryCountsState& libraryCountsProvider();
     CollectionsState& collectionsProvider();
+    // One entry per id, shared by whoever watches it and dropped when the last one lets go.
+    std::shared_ptr<CollectionByIdState> collectionByIdProvider(qint64 id);
     RevisionCounter& libraryRevisionProvider();
     RevisionCounter& collectionsRevisionProvider();
     // Creating it sets up the change feed.
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<CategoriesState> m_categories;
     std::unique_ptr<LibraryCountsState> m_libraryCounts;
     std::unique_ptr<CollectionsState> m_collections;
+    std::map<qint64, std::weak_ptr<CollectionByIdState>> m_collectionsById;
     std::unique_ptr<ChangeFeed> m_changeFeed;
     std::unique_ptr<SearchPersonalizationRepository> m_personalization;
     std::unique_ptr<SearchService> m_searchService;

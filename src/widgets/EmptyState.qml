@@ -79,25 +79,9 @@ FadeIn {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.actionText.length > 0
             text: root.actionText
+            icon.name: root.actionIcon
             onClicked: root.actionTriggered()
             Accessible.name: root.actionText
-            contentItem: Row {
-                spacing: 8
-                AppIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 18
-                    height: 18
-                    visible: root.actionIcon.length > 0
-                    name: root.actionIcon
-                    color: "white"
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: root.actionText
-                    font: Theme.body(13, Font.DemiBold)
-                    color: "white"
-                }
-            }
         }
     }
 }

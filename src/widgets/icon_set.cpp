@@ -217,6 +217,40 @@ const QHash<QString, QString>& table()
             QStringLiteral("<path d='M8.5 7.1C9.5 6.4 10.7 6 12 6C15 6 17.5 8.2 17.9 11.1C19.9 "
                            "11.4 21.3 13 21.3 15C21.3 16.2 20.8 17.2 20 17.9M16.5 19H7A4.5 4.5 0 0 "
                            "1 6.1 10.1'/><path d='M3.5 3.5L20.5 20.5'/>");
+        // Collections, the screenshot menu and the settings screen.
+        t[QStringLiteral("folder_copy")] = QStringLiteral(
+            "<path d='M6.5 6.9A1.6 1.6 0 0 1 8.1 5.3H11.6L13.3 7H19.9A1.6 1.6 0 0 1 21.5 "
+            "8.6V15.9A1.6 1.6 0 0 1 19.9 17.5H8.1A1.6 1.6 0 0 1 6.5 15.9Z'/>"
+            "<path d='M3 9.5V18.8A1.7 1.7 0 0 0 4.7 20.5H17.5'/>");
+        t[QStringLiteral("folder_off")] =
+            QStringLiteral("<path d='%1'/><path d='M3.5 3.5L20.5 20.5'/>").arg(folder);
+        const QString shield =
+            QStringLiteral("M12 3L19.5 6V11.5C19.5 16 16.4 19.6 12 21C7.6 19.6 4.5 16 4.5 11.5V6Z");
+        t[QStringLiteral("shield")] =
+            QStringLiteral("<path d='%1' stroke-linejoin='round'/>").arg(shield);
+        t[QStringLiteral("shield_check")] =
+            QStringLiteral("<path d='%1' fill='C' stroke-linejoin='round'/><path d='M8.6 12.1L11 "
+                           "14.4L15.6 9.6' stroke='#FFFFFF' stroke-width='2'/>")
+                .arg(shield);
+        t[QStringLiteral("psychology")] = QStringLiteral(
+            "<path d='M14.5 20.5V17.2H16.6A1.6 1.6 0 0 0 18.2 15.6V13.3L20 12.6L18.3 9.6A7.3 "
+            "7.3 0 0 0 4.3 9.7C4 12.3 5.2 14.7 7.2 16V20.5'/><path d='M9 10.6A2.4 2.4 0 0 1 "
+            "13.5 9.2M11.2 13.2V11.6'/>");
+        t[QStringLiteral("keyboard")] = QStringLiteral(
+            "<rect x='2.5' y='6' width='19' height='12' rx='2'/><path d='M6.2 9.5H6.21M9.4 "
+            "9.5H9.41M12.6 9.5H12.61M15.8 9.5H15.81M17.9 12.5H17.91M6.2 12.5H6.21M8.5 "
+            "15H15.5' stroke-width='2'/>");
+        t[QStringLiteral("pause")] =
+            QStringLiteral("<path d='M9 6V18M15 6V18' stroke-width='2.2'/>");
+        t[QStringLiteral("play")] =
+            QStringLiteral("<path d='M8 5.5L18.5 12L8 18.5Z' stroke-linejoin='round'/>");
+        t[QStringLiteral("cloud")] =
+            QStringLiteral("<path d='M7 18.5H17.2A4.3 4.3 0 0 0 17.8 9.9A6 6 0 0 0 6.4 10.6A4 4 "
+                           "0 0 0 7 18.5Z' stroke-linejoin='round'/>");
+        t[QStringLiteral("more_horiz")] =
+            QStringLiteral("<g fill='C' stroke='none'><circle cx='5.5' cy='12' r='1.7'/><circle "
+                           "cx='12' cy='12' r='1.7'/><circle cx='18.5' cy='12' r='1.7'/></g>");
+        t[QStringLiteral("check")] = QStringLiteral("<path d='M5 12.5L10 17.5L19 7.5'/>");
         return t;
     }();
     return icons;

@@ -1,6 +1,7 @@
 #include "app/qml_types.h"
 #include "app/theme/app_fonts.h"
 #include "app/ui_models.h"
+#include "support/test_library.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -8,8 +9,9 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
-// Each test file gets fresh view models (signed out, local-only, at "/"), the theme and the
-// folder where rendered screenshots of the interface go.
+// Each test file gets fresh view models (signed out, local-only, at "/"), the theme, the folder
+// where rendered screenshots of the interface go, and `testLibrary`: a real library a test can
+// open and attach the view models to.
 class Setup : public QObject {
     Q_OBJECT
 public slots:
@@ -24,6 +26,8 @@ public slots:
         QmlTypes::prepareEngine(*engine);
         auto* models = new UiModels(engine);
         models->expose(*engine->rootContext());
+        engine->rootContext()->setContextProperty(QStringLiteral("testLibrary"),
+                                                  new TestLibrary(*models, engine));
         const QString renderDir = QStringLiteral(LORIMEK_RENDER_DIR);
         QDir().mkpath(renderDir);
         engine->rootContext()->setContextProperty(QStringLiteral("renderDir"), renderDir);

@@ -73,9 +73,7 @@ AppSettings SettingsRepository::load() const
     if (settings.watchedFolders().isEmpty()) {
         settings = settings.copyWith(defaultScreenshotFolders());
     }
-    if (settings.indexingPaused()) {
-        settings = settings.copyWith(std::nullopt, false);
-    }
+    // A pause is kept across starts: the user resumes it in the settings (or the command line).
     return settings;
 }
 

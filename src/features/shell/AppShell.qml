@@ -66,6 +66,12 @@ FocusScope {
         anchors.margins: 24
     }
 
+    SnackBar {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+    }
+
     // Above everything, so its overlay covers the whole window while files are dragged.
     DropImportTarget {
         anchors.fill: parent

@@ -37,8 +37,8 @@ Rectangle {
             objectName: "indexedCheck"
             anchors.fill: parent
             visible: !shellModel.indexingBusy
-            name: shellModel.indexingStopped ? "warning" : "check_circle"
-            color: shellModel.indexingStopped ? Theme.dangerRed : Theme.successGreen
+            name: shellModel.indexingStopped ? "warning" : shellModel.indexingPaused ? "pause" : "check_circle"
+            color: shellModel.indexingStopped ? Theme.dangerRed : shellModel.indexingPaused ? Theme.muted : Theme.successGreen
         }
     }
 

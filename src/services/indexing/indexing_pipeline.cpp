@@ -158,8 +158,8 @@ void IndexingPipeline::_queueGrew()
 void IndexingPipeline::setPaused(bool paused)
 {
     m_paused = paused;
-    // Nothing in the application holds the queue back, so the flag is never published as set.
-    _publish(m_status.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false));
+    _publish(
+        m_status.copyWith(int(m_queue.size()), std::nullopt, std::nullopt, std::nullopt, paused));
     _pump();
 }
 
@@ -170,7 +170,7 @@ void IndexingPipeline::dispose()
 
 QCoro::Task<void> IndexingPipeline::_pump()
 {
-    if (m_running) {
+    if (m_running || m_paused) {
         co_return;
     }
     m_running = true;
@@ -179,7 +179,8 @@ QCoro::Task<void> IndexingPipeline::_pump()
     // Files whose recognition completes at once (none configured, unchanged content) would
     // otherwise be processed back to back without the window getting a turn.
     EventLoopSlice slice(m_sliceMilliseconds);
-    while (!m_queue.isEmpty()) {
+    // A pause lets the file in progress finish; the rest waits in the queue.
+    while (!m_paused && !m_queue.isEmpty()) {
         EventLoopMonitor::note("indexing a file");
         const DiscoveredFile file = m_queue.dequeue();
         m_queuedPaths.remove(file.path());
@@ -217,7 +218,9 @@ QCoro::Task<void> IndexingPipeline::_pump()
     m_running = false;
     _publish(m_status.copyWith(int(m_queue.size()), std::nullopt, std::nullopt, std::nullopt,
                                std::nullopt, true));
-    emit idle();
+    if (m_queue.isEmpty()) {
+        emit idle();
+    }
 }
 
 QCoro::Task<IndexingPipeline::Outcome> IndexingPipeline::_process(DiscoveredFile file)
@@ -365,6 +368,10 @@ QCoro::Task<Result<QString>> IndexingPipeline::_recognize(QString path)
 
 void IndexingPipeline::_readAhead()
 {
+    // Paused, the queue waits: no recognition starts ahead of its turn.
+    if (m_paused) {
+        return;
+    }
     const int depth = m_ocr.parallelism() - 1;
     int considered = 0;
     for (const DiscoveredFile& file : std::as_const(m_queue)) {

@@ -58,7 +58,9 @@ public:
     int pruneGone(const FolderScan& scan);
     // Forgets the screenshot stored under exactly this path.
     void handleRemoved(const QString& path);
+    // While paused, queued files wait (the file in progress finishes); resuming processes them.
     void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
     // How long rescans and the pump hold the event loop before giving it a turn (0: after every
     // step).
     void setSliceMilliseconds(int milliseconds) { m_sliceMilliseconds = milliseconds; }
@@ -80,7 +82,7 @@ signals:
     void fileFinished(const QString& path, bool failed, const QString& reason);
     // The store ran out of space: the queue was dropped and new work is refused until a rescan.
     void halted(const QString& reason);
-    // The queue ran empty and the pump stopped.
+    // The queue ran empty and the pump stopped (a pause with files waiting is not idle).
     void idle();
 
 private:

@@ -108,7 +108,7 @@ private slots:
         InMemoryCredentialStore store;
         SettingsRepository repository(*prefs, store);
         const AppSettings loaded = repository.load();
-        QVERIFY(!loaded.indexingPaused());
+        QVERIFY(loaded.indexingPaused());
         QCOMPARE(loaded.watchedFolders(), SettingsRepository::defaultScreenshotFolders());
         QCOMPARE(prefs->value(SettingsRepository::settingsKey).toString(),
                  QString(R"({"watchedFolders":[],"indexingPaused":true})"));

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import Lorimek
+import "qrc:/widgets"
+
+// The three-dots button of a collection card and its menu: "Rename" and "Delete collection".
+IconButton {
+    id: button
+
+    property var collectionId
+    property string collectionName
+    signal renameRequested()
+
+    objectName: "collectionMenuButton"
+    iconName: "more_vert"
+    iconSize: 18
+    tip: "Collection actions"
+    Accessible.name: "Collection actions"
+    Accessible.description: collectionName
+
+    onClicked: menu.open()
+
+    Menu {
+        id: menu
+        objectName: "collectionMenu"
+        y: button.height + 4
+        x: button.width - width
+
+        MenuItem {
+            objectName: "renameCollection"
+            text: "Rename"
+            onTriggered: button.renameRequested()
+        }
+        MenuItem {
+            objectName: "deleteCollection"
+            text: "Delete collection"
+            onTriggered: collectionsModel.deleteCollection(button.collectionId)
+        }
+    }
+}

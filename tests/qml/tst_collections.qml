@@ -1,0 +1,277 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Lorimek
+import "qrc:/features/collections"
+import "qrc:/features/shell"
+
+// The collections screens over a real library: creating (colours by count, trimming, blank
+// names ignored), renaming, deleting, the cards and their counts, opening a collection by
+// pointer and keyboard, and the detail page's states.
+Item {
+    id: stage
+    width: 1440
+    height: 900
+
+    TestCase {
+        id: testCase
+        name: "Collections"
+        when: windowShown
+
+        Component {
+            id: listComponent
+            CollectionsPage { width: stage.width; height: stage.height }
+        }
+        Component {
+            id: shellComponent
+            AppShell { width: 1440; height: 900 }
+        }
+        Component {
+            id: detailComponent
+            CollectionDetailPage { width: stage.width; height: stage.height }
+        }
+
+        function init() {
+            testLibrary.open()
+            appRouter.go("/collections")
+        }
+
+        function cleanupTestCase() {
+            testLibrary.close()
+        }
+
+        function child(parent, name) {
+            const found = findChild(parent, name)
+            verify(found !== null, "no item named " + name)
+            return found
+        }
+
+        function card(page, id) {
+            return findChild(page, "collectionCard:" + id)
+        }
+
+        function showList() {
+            const page = createTemporaryObject(listComponent, stage)
+            verify(page)
+            waitForRendering(page)
+            return page
+        }
+
+        // Opens the create dialog with `open`, types `text` into its field and presses `key`.
+        function typeIntoDialog(dialog, text, key) {
+            tryCompare(dialog, "opened", true)
+            const field = child(dialog.contentItem, "collectionNameField")
+            tryCompare(field, "activeFocus", true)
+            field.text = text
+            keyClick(key)
+            tryCompare(dialog, "visible", false)
+        }
+
+        function save(item, name) {
+            grabImage(item).save(renderDir + "/" + name)
+        }
+
+        function test_emptyStateCreatesTheFirstCollectionInBlue() {
+            const page = showList()
+            verify(child(page, "collectionsEmptyState").visible)
+            verify(!child(page, "collectionsGrid").visible)
+            mouseClick(child(page, "emptyStateAction"))
+            typeIntoDialog(child(page, "createCollectionDialog"), "   Receipts  ", Qt.Key_Return)
+            tryCompare(collectionsModel.list, "count", 1)
+            compare(testLibrary.collectionCount(), 1)
+            const stored = testLibrary.collection(collectionsModel.list.idAt(0))
+            compare(stored.name, "Receipts")
+            compare(stored.color, "#3b82f6")
+            verify(!child(page, "collectionsEmptyState").visible)
+            tryVerify(() => child(page, "collectionsGrid").visible)
+        }
+
+        function test_cancelAndBlankCreateNothing() {
+            const page = showList()
+            const dialog = child(page, "createCollectionDialog")
+            page.startCreate()
+            typeIntoDialog(dialog, "Kept out", Qt.Key_Escape)
+            page.startCreate()
+            typeIntoDialog(dialog, "  \t ", Qt.Key_Return)
+            page.startCreate()
+            tryCompare(dialog, "opened", true)
+            mouseClick(child(dialog.contentItem, "dialogCancel"))
+            tryCompare(dialog, "visible", false)
+            wait(50)
+            compare(testLibrary.collectionCount(), 0)
+            verify(child(page, "collectionsEmptyState").visible)
+        }
+
+        function test_colourFollowsTheCountAtCreation() {
+            for (let i = 0; i < 8; ++i)
+                testLibrary.createCollection("Existing " + i)
+            const page = showList()
+            tryCompare(collectionsModel.list, "count", 8)
+            compare(collectionsModel.colorForNew(), Qt.color("#3b82f6"))
+            page.startCreate()
+            typeIntoDialog(child(page, "createCollectionDialog"), "Ninth", Qt.Key_Return)
+            tryCompare(collectionsModel.list, "count", 9)
+            // Newest first: the ninth is the first card, blue again.
+            const ninth = collectionsModel.list.idAt(0)
+            compare(testLibrary.collection(ninth).name, "Ninth")
+            compare(testLibrary.collection(ninth).color, "#3b82f6")
+            tryVerify(() => card(page, ninth) !== null)
+            compare(card(page, ninth).collectionColor, Qt.color("#3b82f6"))
+        }
+
+        function test_deleteFromTheMenuKeepsOtherColours() {
+            const a = testLibrary.createCollection("A") // blue
+            const b = testLibrary.createCollection("B") // navy
+            const c = testLibrary.createCollection("C") // teal
+            const page = showList()
+            tryVerify(() => card(page, b) !== null)
+            const menuButton = child(card(page, b), "collectionMenuButton")
+            mouseClick(menuButton)
+            const menu = child(menuButton, "collectionMenu")
+            tryCompare(menu, "opened", true)
+            mouseClick(child(menu, "deleteCollection"))
+            tryVerify(() => card(page, b) === null)
+            compare(testLibrary.collection(b).name, undefined)
+            compare(testLibrary.collection(a).color, "#3b82f6")
+            compare(testLibrary.collection(c).color, "#0d9488")
+            // Two exist now: the next one takes the third colour, like C.
+            compare(collectionsModel.colorForNew(), Qt.color("#0d9488"))
+        }
+
+        function test_renameTrimsAndKeepsTheNameWhenBlank() {
+            const id = testLibrary.createCollection("Invoices")
+            const page = showList()
+            tryVerify(() => card(page, id) !== null)
+            const menuButton = child(card(page, id), "collectionMenuButton")
+            mouseClick(menuButton)
+            const menu = child(menuButton, "collectionMenu")
+            tryCompare(menu, "opened", true)
+            mouseClick(child(menu, "renameCollection"))
+            const dialog = child(page, "renameCollectionDialog")
+            tryCompare(dialog, "opened", true)
+            compare(child(dialog.contentItem, "collectionNameField").text, "Invoices")
+            typeIntoDialog(dialog, "   ", Qt.Key_Return)
+            wait(50)
+            compare(testLibrary.collection(id).name, "Invoices")
+
+            page.startRename(id, "Invoices")
+            typeIntoDialog(dialog, "  Bills 2025 ", Qt.Key_Enter)
+            tryCompare(findChild(card(page, id), "collectionName"), "text", "Bills 2025")
+            compare(testLibrary.collection(id).name, "Bills 2025")
+        }
+
+        function test_cardCountFollowsTheStoreAndOpensTheCollection() {
+            const id = testLibrary.createCollection("Trips")
+            const page = showList()
+            tryVerify(() => card(page, id) !== null)
+            compare(findChild(card(page, id), "collectionCount").text, "0")
+            const shot = testLibrary.addScreenshot("Boarding pass")
+            testLibrary.addToCollection(id, shot)
+            tryCompare(findChild(card(page, id), "collectionCount"), "text", "1")
+            mouseClick(findChild(card(page, id), "collectionName"))
+            compare(appRouter.location, "/collections/" + id)
+        }
+
+        function test_keyboardOpensACollection() {
+            const id = testLibrary.createCollection("Keyboard")
+            const page = showList()
+            tryVerify(() => card(page, id) !== null)
+            const target = card(page, id)
+            target.forceActiveFocus()
+            verify(target.activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(appRouter.location, "/collections/" + id)
+            // Tab moves on to the card's menu, and Space opens it.
+            appRouter.go("/collections")
+            target.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            const menuButton = child(target, "collectionMenuButton")
+            verify(menuButton.activeFocus)
+            keyClick(Qt.Key_Space)
+            tryCompare(child(menuButton, "collectionMenu"), "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(child(menuButton, "collectionMenu"), "visible", false)
+        }
+
+        function test_unusualNamesAreStoredAsTypedAndCut() {
+            const longName = "w".repeat(10000)
+            const multiline = "Tax\n2025"
+            const rtl = "\u05e7\u05d1\u05dc\u05d5\u05ea \ud83e\uddfe"
+            const ids = [longName, multiline, rtl].map(name => collectionsModel.create(name))
+            const page = showList()
+            tryVerify(() => card(page, ids[0]) !== null)
+            compare(testLibrary.collection(ids[0]).name.length, 10000)
+            compare(testLibrary.collection(ids[1]).name, multiline)
+            compare(testLibrary.collection(ids[2]).name, rtl)
+            const longLabel = findChild(card(page, ids[0]), "collectionName")
+            verify(longLabel.truncated)
+            verify(longLabel.width < 400)
+            const multiLabel = findChild(card(page, ids[1]), "collectionName")
+            compare(multiLabel.text, "Tax 2025")
+            compare(multiLabel.lineCount, 1)
+        }
+
+        function test_detailOfAMissingOrNonNumericId_data() {
+            return [ { tag: "not a number", id: -1 }, { tag: "unknown", id: 987654 } ]
+        }
+
+        function test_detailOfAMissingOrNonNumericId(data) {
+            const page = createTemporaryObject(detailComponent, stage, { collectionId: data.id })
+            waitForRendering(page)
+            verify(child(page, "collectionNotFound").visible)
+            verify(!child(page, "collectionHeader").visible)
+            compare(findChild(child(page, "collectionNotFound"), "emptyStateAction").visible, false)
+        }
+
+        function test_detailShowsEmptyAndFollowsDeletion() {
+            const id = testLibrary.createCollection("Bug reports")
+            const page = createTemporaryObject(detailComponent, stage, { collectionId: id })
+            waitForRendering(page)
+            verify(child(page, "collectionHeader").visible)
+            compare(child(page, "collectionTitle").text, "Bug reports")
+            compare(child(page, "collectionTotal").text, "0")
+            compare(child(page, "collectionDot").color, Qt.color("#3b82f6"))
+            verify(child(page, "emptyCollection").visible)
+            verify(!child(page, "collectionNotFound").visible)
+
+            testLibrary.addToCollection(id, testLibrary.addScreenshot("Crash dialog"))
+            tryCompare(child(page, "collectionTotal"), "text", "1")
+            verify(!child(page, "emptyCollection").visible)
+
+            mouseClick(child(page, "backToCollections"))
+            compare(appRouter.location, "/collections")
+
+            testLibrary.deleteCollection(id)
+            tryVerify(() => child(page, "collectionNotFound").visible)
+            verify(!child(page, "collectionHeader").visible)
+        }
+
+        function test_renderGridAndDetail() {
+            const colours = ["#2563eb", "#0f766e", "#9333ea", "#db2777", "#ea580c", "#475569"]
+            const names = ["Receipts", "Design inspiration", "Bug reports", "Travel 2025",
+                           "Recipes to try", "Onboarding screens", "Invoices \u2014 Harbour Logistics", "Empty for now"]
+            const ids = names.map(name => testLibrary.createCollection(name))
+            for (let i = 0; i < 6; ++i) {
+                for (let j = 0; j <= i % 3; ++j)
+                    testLibrary.addToCollection(ids[i], testLibrary.addScreenshot(names[i] + " " + j, "", 1600, 1000, colours[(i + j) % colours.length]))
+            }
+            appRouter.go("/collections")
+            const shell = createTemporaryObject(shellComponent, stage)
+            tryCompare(collectionsModel.list, "count", 8)
+            waitForRendering(shell)
+            wait(900) // covers decode, the cascade settles
+            save(shell, "collections.png")
+
+            appRouter.go("/collections/" + ids[7])
+            wait(700)
+            save(shell, "collection_empty.png")
+            appRouter.go("/collections/" + ids[1])
+            wait(700)
+            save(shell, "collection_detail.png")
+            appRouter.go("/collections/not-a-number")
+            wait(700)
+            save(shell, "collection_not_found.png")
+            shell.destroy()
+        }
+    }
+}
