@@ -55,6 +55,9 @@ bool DropImporter::isAcceptedPath(const QString& path)
 
 QString DropImporter::message(const Outcome& outcome)
 {
+    if (!outcome.stoppedReason.isEmpty()) {
+        return QStringLiteral("Indexing stopped: ") + outcome.stoppedReason;
+    }
     QString text;
     if (outcome.queued == 1) {
         text = QStringLiteral("Indexing 1 screenshot…");
@@ -137,12 +140,17 @@ QCoro::Task<void> DropImporter::_handleDrop(QList<QUrl> urls, QPointer<QObject> 
             ++outcome.emptyFolders;
             continue;
         }
-        const int queued = m_pipeline->enqueueChanged(files);
-        outcome.queued += queued;
-        outcome.alreadyIndexed += int(files.size()) - queued;
+        // Images still waiting from an earlier drop count as on their way, not as indexed.
+        const IndexingPipeline::ChangedCounts counts = m_pipeline->enqueueChangedCounts(files);
+        outcome.queued += counts.queued + counts.waiting;
+        outcome.alreadyIndexed += counts.upToDate;
     }
     if (!self) {
         co_return;
+    }
+    // The pipeline takes nothing while halted: the drop says so rather than count images.
+    if (m_pipeline && outcome.queued > 0) {
+        outcome.stoppedReason = m_pipeline->haltReason().value_or(QString());
     }
     // Announced from the event loop, never from inside the drop's own delivery, and only to a
     // target that is still there by then.

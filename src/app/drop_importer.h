@@ -29,6 +29,7 @@ public:
         int alreadyIndexed = 0; // images of dropped folders indexed before at the same size
         int emptyFolders = 0;   // dropped folders without a single image
         QStringList unreadable; // one message per folder that could not be listed
+        QString stoppedReason;  // indexing has stopped (a full disk): nothing is queued
     };
 
     explicit DropImporter(QObject* parent = nullptr);

@@ -540,18 +540,28 @@ QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList ex
 
 int IndexingPipeline::enqueueChanged(const QList<DiscoveredFile>& files)
 {
+    return enqueueChangedCounts(files).queued;
+}
+
+IndexingPipeline::ChangedCounts
+IndexingPipeline::enqueueChangedCounts(const QList<DiscoveredFile>& files)
+{
     const KnownRows known = _knownRows();
-    int queued = 0;
+    ChangedCounts counts;
     for (const DiscoveredFile& file : files) {
-        if (_needsIndexing(file, known) && _append(file)) {
-            ++queued;
+        if (!_needsIndexing(file, known)) {
+            ++counts.upToDate;
+        } else if (m_queuedPaths.contains(file.path())) {
+            ++counts.waiting;
+        } else if (_append(file)) {
+            ++counts.queued;
         }
     }
     // One status for the whole batch: a folder of thousands must not redraw the footer for each.
-    if (queued > 0) {
+    if (counts.queued > 0) {
         _queueGrew();
     }
-    return queued;
+    return counts;
 }
 
 int IndexingPipeline::pruneGone(const FolderScan& scan)

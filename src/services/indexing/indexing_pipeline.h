@@ -52,6 +52,14 @@ public:
     // paths) with the same size and status done, then publishes one status. Returns how many
     // were queued.
     int enqueueChanged(const QList<DiscoveredFile>& files);
+    // What enqueueChanged did with each file: queued now, already waiting in the queue, or left
+    // alone as indexed at the same size. Files refused while the run is halted are in none.
+    struct ChangedCounts {
+        int queued = 0;
+        int waiting = 0;
+        int upToDate = 0;
+    };
+    ChangedCounts enqueueChangedCounts(const QList<DiscoveredFile>& files);
     // Removes the rows (and vectors) of files that the scan would have listed but did not find:
     // deleted while nothing watched. Only where the scan looked (FolderScan::covers), and only
     // when the file is really not there. Returns how many rows went.

@@ -236,6 +236,7 @@ private slots:
     void statusSequenceForOneFile_data();
     void statusSequenceForOneFile();
     void samePathQueuedOnceWhileWaiting();
+    void changedCountsTellWaitingFromIndexed();
     void unchangedHeadIsSkipped_data();
     void unchangedHeadIsSkipped();
     void sizeChangeReindexesUnderSameId();
@@ -319,6 +320,39 @@ void TestIndexingPipeline::samePathQueuedOnceWhileWaiting()
     // a, b, then a again (unchanged content: skipped before recognition).
     QCOMPARE(library.ocr.seen, QStringList({library.file("a.png"), library.file("b.png")}));
     QCOMPARE(library.pipeline.currentStatus(), status(0, 3, 0, std::nullopt));
+}
+
+void TestIndexingPipeline::changedCountsTellWaitingFromIndexed()
+{
+    Library library;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        writePng(library.file(name), 8, 8);
+    }
+    library.pipeline.enqueue(discovered(library.file("a.png")));
+    QTRY_VERIFY(library.pipeline.isIdle());
+    library.ocr.hold = true;
+    const QList<DiscoveredFile> files = {discovered(library.file("a.png")),
+                                         discovered(library.file("b.png")),
+                                         discovered(library.file("c.png"))};
+
+    IndexingPipeline::ChangedCounts counts = library.pipeline.enqueueChangedCounts(files);
+    QCOMPARE(counts.queued, 2);
+    QCOMPARE(counts.waiting, 0);
+    QCOMPARE(counts.upToDate, 1);
+    // b is held in recognition, c waits: neither is queued twice, neither is indexed yet.
+    QTRY_COMPARE(library.ocr.seen.size(), 2);
+    counts = library.pipeline.enqueueChangedCounts(files);
+    QCOMPARE(counts.queued, 1); // b, in progress, goes in again, as enqueue() does
+    QCOMPARE(counts.waiting, 1);
+    QCOMPARE(counts.upToDate, 1);
+    QCOMPARE(library.pipeline.enqueueChanged(files), 0);
+
+    library.ocr.hold = false;
+    emit library.ocr.released();
+    QTRY_VERIFY(library.pipeline.isIdle());
+    counts = library.pipeline.enqueueChangedCounts(files);
+    QCOMPARE(counts.queued, 0);
+    QCOMPARE(counts.upToDate, 3);
 }
 
 void TestIndexingPipeline::unchangedHeadIsSkipped_data()
