@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
+#include <algorithm>
+
 // The library screens over a real graph on a generated library: images that look like
 // screenshots, rows that point at them, and a few that point at trouble (a deleted folder, an
 // empty file, a corrupt file, a picture claiming 20,000 by 20,000 pixels). QML reaches it as
@@ -79,7 +81,9 @@ public:
     {
         ScreenshotRepository& repository = m_graph->screenshotRepositoryProvider();
         m_db->execute(QStringLiteral("DELETE FROM screenshots"));
-        const QDateTime now = QDateTime::currentDateTime();
+        // Just after midnight the newest rows would fall on yesterday and "Today" would be empty.
+        const QDateTime startOfToday(QDate::currentDate(), QTime(1, 0));
+        const QDateTime now = std::max(QDateTime::currentDateTime(), startOfToday);
         // Seven categories with falling counts (9, 7, 5, 4, 3, 1, 1), each row titled after what
         // its category holds.
         struct Kind {
