@@ -18,6 +18,7 @@
 #include "app/graph_binding.h"
 #include "app/lorimek_app.h"
 #include "bench_library.h"
+#include "bench_support.h"
 #include "core/utils/thumbnail_cache.h"
 #include "platform/credential_store.h"
 #include "providers/service_graph.h"
@@ -36,7 +37,6 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,14 +46,7 @@ namespace {
 
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
+    return bench::statusKiB(QStringLiteral("/proc/self/status"), "VmRSS:");
 }
 
 double percentile(QList<double> values, double p)
@@ -437,29 +430,19 @@ QJsonObject child(const QString& mode, const QString& runDir, const QString& cac
     return {};
 }
 
-int relaunchUnderXvfb(int argc, char** argv)
-{
-    QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
-                          QStringLiteral("-screen 0 1920x1080x24")};
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return QProcess::execute(QStringLiteral("xvfb-run"), arguments);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return relaunchUnderXvfb(argc, argv);
+        return bench::relaunchUnderXvfb(argc, argv);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--child")))
         return runChild(args);
 
-    auto option = [&](const char* name, const QString& fallback) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
+    const auto option = [&](const char* name, const QString& fallback) {
+        return bench::option(args, name, fallback);
     };
     const QString dir =
         option("--dir", QDir::tempPath() + QStringLiteral("/lorimek-bench-library-scroll"));

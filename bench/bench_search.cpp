@@ -9,6 +9,7 @@
 // Generating a library takes a while (about 2,000 rows a second): give --dir a folder outside the
 // checkout and the libraries are kept there for the next run.
 
+#include "bench_support.h"
 #include "data/db/app_database.h"
 #include "data/db/sql_statement.h"
 #include "data/repositories/screenshot_repository.h"
@@ -21,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -154,16 +154,9 @@ double elapsedMs(const std::function<void()>& f)
 }
 
 // Kilobytes of "VmRSS" or "VmHWM" from /proc/self/status.
-long memoryKb(const char* key)
+qint64 memoryKb(const char* key)
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key) + 1).trimmed().split(' ').first().toLong();
-    }
-    return -1;
+    return bench::statusKiB(QStringLiteral("/proc/self/status"), key);
 }
 
 void generate(AppDatabase& db, int count, const QDateTime& now, std::mt19937& rng)

@@ -11,9 +11,9 @@
 // a fresh copy, so the application's own writes never carry over.
 
 #include "bench_library.h"
+#include "bench_support.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,12 +21,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <random>
 
 #include <unistd.h>
 
@@ -48,13 +45,7 @@ ProcessTimes readProcess(qint64 pid)
         const double ticks = double(sysconf(_SC_CLK_TCK));
         times.cpuSeconds = (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
     }
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                times.peakKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
+    times.peakKiB = bench::statusKiB(QStringLiteral("/proc/%1/status").arg(pid), "VmHWM:");
     return times;
 }
 
@@ -220,26 +211,16 @@ Outcome runOnce(const QString& app, const QString& templateDb, int idleSeconds)
     return outcome;
 }
 
-int relaunchUnderXvfb(int argc, char** argv)
-{
-    QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
-                          QStringLiteral("-screen 0 1920x1080x24")};
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return QProcess::execute(QStringLiteral("xvfb-run"), arguments);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return relaunchUnderXvfb(argc, argv);
+        return bench::relaunchUnderXvfb(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&](const char* name, const QString& fallback) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
+    const auto option = [&](const char* name, const QString& fallback) {
+        return bench::option(args, name, fallback);
     };
     QList<int> sizes;
     for (const QString& s : option("--sizes", QStringLiteral("0,10000,100000")).split(','))

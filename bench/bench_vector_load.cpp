@@ -5,6 +5,7 @@
 //   bench_vector_load [--sizes 10000,100000] [--dir DIR] [--runs 5]
 
 #include "bench_library.h"
+#include "bench_support.h"
 #include "data/repositories/screenshot_repository.h"
 #include "services/search/vector_index.h"
 
@@ -81,9 +82,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&](const char* name, const QString& fallback) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
+    const auto option = [&](const char* name, const QString& fallback) {
+        return bench::option(args, name, fallback);
     };
     const QString dir =
         option("--dir", QDir::tempPath() + QStringLiteral("/lorimek-bench-startup"));

@@ -29,7 +29,7 @@ ItemKind kindOf(const QString& path)
         return ItemKind::Folder;
     }
     // Only regular files: a pipe or a device named like an image would block the reader.
-    if (fs::is_regular_file(status) && DropImporter::isAcceptedPath(path)) {
+    if (fs::is_regular_file(status) && DiscoveredFile::isImagePath(path)) {
         return ItemKind::ImageFile;
     }
     return ItemKind::Other;
@@ -46,11 +46,6 @@ void DropImporter::attach(IndexingPipeline& pipeline, std::function<QStringList(
 {
     m_pipeline = &pipeline;
     m_excludePatterns = std::move(excludePatterns);
-}
-
-bool DropImporter::isAcceptedPath(const QString& path)
-{
-    return DiscoveredFile::isImagePath(path);
 }
 
 QString DropImporter::message(const Outcome& outcome)
@@ -134,10 +129,10 @@ QCoro::Task<void> DropImporter::_handleDrop(QList<QUrl> urls, QPointer<QObject> 
         }
         const QList<DiscoveredFile>& files = scanned.files;
         if (files.isEmpty()) {
-            if (!scanned.skipped.isEmpty()) {
-                continue;
+            // A folder that could not be read is not empty: its message says so.
+            if (scanned.skipped.isEmpty()) {
+                ++outcome.emptyFolders;
             }
-            ++outcome.emptyFolders;
             continue;
         }
         // Images still waiting from an earlier drop count as on their way, not as indexed.

@@ -41,8 +41,6 @@ public:
 
     // The snack bar's text for an outcome; empty when there is nothing to say.
     static QString message(const Outcome& outcome);
-    // Whether the path's extension (any case) is one of the image extensions.
-    static bool isAcceptedPath(const QString& path);
 
 public slots:
     // Handles the dropped items in order. `requester` is the drop target: finished() names it, and

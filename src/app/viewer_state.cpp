@@ -191,17 +191,11 @@ void ViewerState::openCard(ScreenshotListModel* model, int row, int groupFirst, 
 
 bool ViewerState::stepViewer(int delta)
 {
-    const auto current = selected();
-    if (!current) {
+    const int at = position();
+    if (at < 0) {
         return false;
     }
-    const qint64 id = current->id();
-    const auto it = std::find_if(m_list.cbegin(), m_list.cend(),
-                                 [id](const Screenshot& s) { return s.id() == id; });
-    if (it == m_list.cend()) {
-        return false;
-    }
-    const qsizetype next = (it - m_list.cbegin()) + delta;
+    const qsizetype next = qsizetype(at) + delta;
     if (next < 0 || next >= m_list.size()) {
         return false;
     }

@@ -65,9 +65,7 @@ int CheckCommand::run(const QStringList& arguments)
         } else if (argument == QLatin1String("--repair")) {
             repairing = true;
         } else {
-            m_err << "lorimek-cli: check takes only --repair and --json" << Qt::endl
-                  << "Try 'lorimek-cli --help'." << Qt::endl;
-            return kExitUsage;
+            return reportUsageError(m_err, QStringLiteral("check takes only --repair and --json"));
         }
     }
     Findings findings = inspect();

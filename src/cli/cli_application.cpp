@@ -193,14 +193,12 @@ int CliApplication::printUsage(QTextStream& out) const
 
 int CliApplication::usageError(const QString& message)
 {
-    m_err << "lorimek-cli: " << message << Qt::endl << "Try 'lorimek-cli --help'." << Qt::endl;
-    return kExitUsage;
+    return reportUsageError(m_err, message);
 }
 
 int CliApplication::runtimeError(const QString& message)
 {
-    m_err << "lorimek-cli: " << message << Qt::endl;
-    return kExitRuntimeError;
+    return reportRuntimeError(m_err, message);
 }
 
 int CliApplication::init()

@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <QTextStream>
+
 CliOptions CliOptions::parse(const QStringList& arguments, QString* error)
 {
     CliOptions options;
@@ -65,4 +67,16 @@ CliOptions CliOptions::parse(const QStringList& arguments, QString* error)
         options.arguments = arguments.mid(i + 1);
     }
     return options;
+}
+
+int reportUsageError(QTextStream& err, const QString& message)
+{
+    err << "lorimek-cli: " << message << Qt::endl << "Try 'lorimek-cli --help'." << Qt::endl;
+    return kExitUsage;
+}
+
+int reportRuntimeError(QTextStream& err, const QString& message)
+{
+    err << "lorimek-cli: " << message << Qt::endl;
+    return kExitRuntimeError;
 }

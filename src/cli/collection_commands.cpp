@@ -51,14 +51,12 @@ CollectionCommands::CollectionCommands(AppCore& core, QTextStream& out, QTextStr
 
 int CollectionCommands::usage(const QString& message)
 {
-    m_err << "lorimek-cli: " << message << Qt::endl << "Try 'lorimek-cli --help'." << Qt::endl;
-    return kExitUsage;
+    return reportUsageError(m_err, message);
 }
 
 int CollectionCommands::failure(const QString& message)
 {
-    m_err << "lorimek-cli: " << message << Qt::endl;
-    return kExitRuntimeError;
+    return reportRuntimeError(m_err, message);
 }
 
 int CollectionCommands::collections(const QStringList& arguments)

@@ -93,14 +93,12 @@ LibraryCommands::LibraryCommands(AppCore& core, QTextStream& out, QTextStream& e
 
 int LibraryCommands::usage(const QString& message)
 {
-    m_err << "lorimek-cli: " << message << Qt::endl << "Try 'lorimek-cli --help'." << Qt::endl;
-    return kExitUsage;
+    return reportUsageError(m_err, message);
 }
 
 int LibraryCommands::failure(const QString& message)
 {
-    m_err << "lorimek-cli: " << message << Qt::endl;
-    return kExitRuntimeError;
+    return reportRuntimeError(m_err, message);
 }
 
 std::optional<QJsonObject> LibraryCommands::screenshotJson(const AppDatabase& database, qint64 id)
@@ -210,8 +208,9 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
     QList<DiscoveredFile> candidates;
     QSet<QString> seen;
     const auto addCandidate = [&](const DiscoveredFile& file) {
-        if (!seen.contains(pathIdentity(file.path()))) {
-            seen.insert(pathIdentity(file.path()));
+        const qsizetype before = seen.size();
+        seen.insert(pathIdentity(file.path()));
+        if (seen.size() > before) {
             candidates.append(file);
         }
     };

@@ -65,7 +65,7 @@ void LibraryController::read(int limit, int offset, bool append)
 {
     setBusy(true);
     try {
-        const LibraryFilter filter = _filter();
+        const LibraryFilter filter = m_key.filter();
         const qint64 total = m_repository.count(filter);
         QList<Screenshot> page = m_repository.page(limit, offset, filter);
         LibraryState next;

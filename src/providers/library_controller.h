@@ -64,7 +64,6 @@ signals:
 private:
     void _load(bool reset);
     void read(int limit, int offset, bool append);
-    LibraryFilter _filter() const { return m_key.filter(); }
     void setBusy(bool busy);
 
     ScreenshotRepository& m_repository;

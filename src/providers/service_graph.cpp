@@ -378,7 +378,6 @@ QCoro::Task<bool> ServiceGraph::loadVectorIndex()
 
 QCoro::Task<Status> ServiceGraph::runBootstrap()
 {
-    const QPointer<ServiceGraph> self(this);
     try {
         SettingsController& settings = settingsProvider();
         IndexingPipeline& pipeline = indexingPipelineProvider();
@@ -390,7 +389,7 @@ QCoro::Task<Status> ServiceGraph::runBootstrap()
         // The window paints and takes typing while the vectors load; searches see the vectors
         // loaded so far.
         const bool loaded = co_await loadVectorIndex();
-        if (!loaded || !self) {
+        if (!loaded) {
             co_return Status::failure(QStringLiteral("The service graph was torn down"));
         }
         _backfillDimensions(repository);

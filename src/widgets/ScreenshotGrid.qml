@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls
 import Lorimek
 
 // The library's masonry grid: the header above cards in columns of at most 260, each card as
 // high as its screenshot's shape needs. Only the cards within 900 of the visible area exist.
 // Scrolling within 1,200 of the end emits endReached (as often as it happens; a pager ignores
 // calls while busy). Each card's viewer list is the whole list.
-Flickable {
+CardScroller {
     id: grid
 
     objectName: "screenshotGrid"
@@ -30,21 +29,8 @@ Flickable {
         if (distanceToEnd() < 1200)
             grid.endReached()
     }
-    // Keeps a card in view when the keyboard moves to it.
-    function reveal(y, h) {
-        const margin = 24
-        if (y - margin < contentY)
-            contentY = Math.max(0, y - margin)
-        else if (y + h + margin > contentY + height)
-            contentY = Math.min(Math.max(0, contentHeight - height), y + h + margin - height)
-    }
 
-    clip: true
-    contentWidth: width
     contentHeight: Math.max(cards.contentHeight, height)
-    flickableDirection: Flickable.VerticalFlick
-    boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar { }
     onContentYChanged: checkEnd()
     onContentHeightChanged: if (contentY > 0) checkEnd()
 

@@ -170,6 +170,11 @@ class Window:
 
         return walk(self.application(), 0)
 
+    def has_focus(self, role, name):
+        """Whether the focused node (one walk of the tree) has this role and name."""
+        node = self.focused()
+        return node is not None and node.getRoleName() == role and node.name == name
+
 
 WINDOW = None
 
@@ -275,10 +280,7 @@ def run_checks(args, work):
 
         # A search typed into the field named "Search" shows the results heading.
         keys("ctrl+k")
-        wait_for("the focus in the search field",
-                 lambda: (window.focused() is not None
-                          and window.focused().getRoleName() == "text"
-                          and window.focused().name == "Search"))
+        wait_for("the focus in the search field", lambda: window.has_focus("text", "Search"))
         type_text("northwind")
         wait_for("the results heading", lambda: window.find("heading", "Search Results"))
         wait_for("one result", lambda: window.find("label", "1 result found."))

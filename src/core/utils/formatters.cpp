@@ -16,7 +16,7 @@ QString monthDay(const QDate& date)
     return english().toString(date, QStringLiteral("MMMM d"));
 }
 
-QString _full(const QDate& date)
+QString fullDate(const QDate& date)
 {
     return english().toString(date, QStringLiteral("MMM d, yyyy"));
 }
@@ -46,7 +46,7 @@ QString Formatters::dayHeader(const QDateTime& when, const QDateTime& now)
         return QStringLiteral("Yesterday");
     }
     if (d > 6) {
-        return day.year() == today.year() ? monthDay(day) : _full(day);
+        return day.year() == today.year() ? monthDay(day) : fullDate(day);
     }
     return weekday(day);
 }

@@ -18,6 +18,8 @@ const QString uriKey = QStringLiteral("Thumb::URI");
 const QString mtimeKey = QStringLiteral("Thumb::MTime");
 const QString xLargeFolder = QStringLiteral("x-large");
 const QString largeFolder = QStringLiteral("large");
+// Where the thumbnail standard keeps the files this program could not decode.
+const QString failFolder = QStringLiteral("fail/lorimek-") + QStringLiteral(LORIMEK_VERSION);
 
 constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
 constexpr QFile::Permissions ownerOnlyFolder =
@@ -90,7 +92,7 @@ QString ThumbnailCache::thumbnailPath(const QString& uri, const QString& sizeFol
 
 QString ThumbnailCache::failurePath(const QString& uri) const
 {
-    return thumbnailPath(uri, QStringLiteral("fail/lorimek-") + QStringLiteral(LORIMEK_VERSION));
+    return thumbnailPath(uri, failFolder);
 }
 
 QImage ThumbnailCache::load(const QString& path, int width) const
@@ -116,7 +118,7 @@ QImage ThumbnailCache::load(const QString& path, int width) const
             return *cached;
         }
     }
-    if (failedBefore(source)) {
+    if (readValid(source, failFolder)) {
         return {};
     }
 
@@ -191,16 +193,6 @@ void ThumbnailCache::recordFailure(const Source& source) const
     marker.setText(mtimeKey, QString::number(source.mtime));
     marker.setText(QStringLiteral("Software"), QStringLiteral("Lorimek"));
     writePng(target, marker);
-}
-
-bool ThumbnailCache::failedBefore(const Source& source) const
-{
-    const QString file = failurePath(source.uri);
-    if (!QFileInfo::exists(file)) {
-        return false;
-    }
-    const QImage marker = QImageReader(file, "png").read();
-    return !marker.isNull() && matches(marker, source);
 }
 
 bool ThumbnailCache::matches(const QImage& image, const Source& source)

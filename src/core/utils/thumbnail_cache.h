@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/image_encoding.h"
+
 #include <QImage>
 #include <QString>
 
@@ -18,7 +20,7 @@ public:
     static constexpr int largeSize = 256;
     static constexpr int xLargeSize = 512;
     // Files declaring more pixels than this are never decoded.
-    static constexpr qint64 maxSourcePixels = 100'000'000;
+    static constexpr qint64 maxSourcePixels = ImageEncoding::kMaxSourcePixels;
 
     explicit ThumbnailCache(QString root = defaultRoot());
 
@@ -45,11 +47,11 @@ private:
         qint64 mtime = 0;
         qint64 size = 0;
     };
+    // The stored image (a thumbnail, or a failure marker) of the file as it is now, if any.
     std::optional<QImage> readValid(const Source& source, const QString& sizeFolder) const;
     void store(const Source& source, QImage thumbnail, const QSize& original,
                const QString& sizeFolder) const;
     void recordFailure(const Source& source) const;
-    bool failedBefore(const Source& source) const;
     // Whether a stored image names this file as it is now (Thumb::URI and Thumb::MTime).
     static bool matches(const QImage& image, const Source& source);
 

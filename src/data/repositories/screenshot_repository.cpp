@@ -474,11 +474,6 @@ qint64 ScreenshotRepository::visitEmbeddings(
     return last;
 }
 
-qint64 ScreenshotRepository::rowCount() const
-{
-    return m_db.queryInt(QStringLiteral("SELECT COUNT(*) FROM screenshots"));
-}
-
 QList<KeywordHit> ScreenshotRepository::keywordSearch(const QString& query,
                                                       KeywordOrder order) const
 {

@@ -137,8 +137,6 @@ public:
     // there was none), so that the next slice can start after it.
     qint64 visitEmbeddings(qint64 afterId, int limit,
                            const std::function<void(qint64, QByteArrayView)>& visit) const;
-    // The number of rows, a bound on the number of stored embeddings (cheap: an index count).
-    qint64 rowCount() const;
     // `query` is an FTS5 match expression. At most 400, best first or newest first. An empty
     // query, or one FTS5 rejects, gives no hits; other failures (a closed database, …) throw
     // DatabaseError.

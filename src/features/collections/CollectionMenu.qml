@@ -13,9 +13,7 @@ IconButton {
 
     objectName: "collectionMenuButton"
     iconName: "more_vert"
-    iconSize: 18
     tip: "Collection actions"
-    Accessible.name: "Collection actions"
     Accessible.description: collectionName
 
     onClicked: menu.open()

@@ -1,5 +1,6 @@
 #include "features/collections/collections_model.h"
 
+#include "app/list_diff.h"
 #include "data/repositories/collection_repository.h"
 #include "providers/collections_state.h"
 #include "providers/library_state.h"
@@ -7,7 +8,6 @@
 
 #include <QQmlEngine>
 #include <QRegularExpression>
-#include <QSet>
 
 namespace {
 
@@ -64,39 +64,41 @@ QHash<int, QByteArray> CollectionListModel::roleNames() const
 void CollectionListModel::setCollections(const QList<Collection>& next)
 {
     const int before = count();
-    QSet<qint64> nextIds;
-    for (const Collection& item : next) {
-        nextIds.insert(item.id());
-    }
-    for (int row = int(m_items.size()) - 1; row >= 0; --row) {
-        if (!nextIds.contains(m_items.at(row).id())) {
-            beginRemoveRows({}, row, row);
-            m_items.removeAt(row);
-            endRemoveRows();
-        }
-    }
-    QSet<qint64> kept;
+    QList<qint64> from;
+    from.reserve(m_items.size());
     for (const Collection& item : std::as_const(m_items)) {
-        kept.insert(item.id());
+        from.append(item.id());
     }
-    for (int row = 0; row < next.size(); ++row) {
-        const Collection& item = next.at(row);
-        if (row < m_items.size() && m_items.at(row).id() == item.id()) {
-            if (!(m_items.at(row) == item)) {
-                m_items[row] = item;
+    QList<qint64> to;
+    to.reserve(next.size());
+    for (const Collection& item : next) {
+        to.append(item.id());
+    }
+    ListDiff<qint64>::Steps steps;
+    steps.remove = [&](int first, int last) {
+        beginRemoveRows({}, first, last);
+        m_items.remove(first, last - first + 1);
+        endRemoveRows();
+    };
+    steps.insert = [&](int first, int last) {
+        beginInsertRows({}, first, last);
+        for (int row = first; row <= last; ++row) {
+            m_items.insert(row, next.at(row));
+        }
+        endInsertRows();
+    };
+    if (ListDiff<qint64>::apply(from, to, steps)) {
+        for (int row = 0; row < next.size(); ++row) {
+            if (!(m_items.at(row) == next.at(row))) {
+                m_items[row] = next.at(row);
                 emit dataChanged(index(row), index(row));
             }
-        } else if (!kept.contains(item.id())) {
-            beginInsertRows({}, row, row);
-            m_items.insert(row, item);
-            endInsertRows();
-        } else {
-            // The order changed (never from the store's own writes): start over.
-            beginResetModel();
-            m_items = next;
-            endResetModel();
-            break;
         }
+    } else {
+        // The order changed (never from the store's own writes): start over.
+        beginResetModel();
+        m_items = next;
+        endResetModel();
     }
     if (count() != before) {
         emit countChanged();

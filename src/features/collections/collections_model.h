@@ -14,7 +14,6 @@
 
 class CollectionByIdState;
 class CollectionRepository;
-class CollectionsState;
 class ServiceGraph;
 
 // The collections as the grid shows them, newest first. A new list is merged in place (rows
@@ -39,7 +38,6 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return int(m_items.size()); }
-    const QList<Collection>& collections() const { return m_items; }
     // The id of the collection in `row`; -1 outside the list.
     Q_INVOKABLE qint64 idAt(int row) const;
     void setCollections(const QList<Collection>& collections);

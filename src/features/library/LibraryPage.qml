@@ -73,14 +73,14 @@ Item {
             width: Math.min(420, parent.width - 48)
             active: !browse.showGrid
             sourceComponent: EmptyState {
-            objectName: "emptyLibrary"
-            width: parent ? parent.width : 420
-            icon: "screenshot_monitor"
-            title: "No screenshots yet"
-            message: library.emptyMessage
-            actionText: "Choose folders"
-            actionIcon: "tune"
-            onActionTriggered: appRouter.go("/settings")
+                objectName: "emptyLibrary"
+                width: parent ? parent.width : 420
+                icon: "screenshot_monitor"
+                title: "No screenshots yet"
+                message: library.emptyMessage
+                actionText: "Choose folders"
+                actionIcon: "tune"
+                onActionTriggered: appRouter.go("/settings")
             }
         }
     }
@@ -105,10 +105,14 @@ Item {
                     title: "Search Results"
                     line: library.resultsLine(library.searchCount)
                 }
-                SmallSpinner {
+                Spinner {
                     objectName: "resultsProgress"
                     y: 14
+                    width: 14
+                    height: 14
                     visible: library.searchLoading
+                    Accessible.role: Accessible.ProgressBar
+                    Accessible.name: "Searching"
                 }
             }
         }
@@ -118,11 +122,11 @@ Item {
             width: Math.min(420, parent.width - 48)
             active: results.nothingFound
             sourceComponent: EmptyState {
-            objectName: "nothingFound"
-            width: parent ? parent.width : 420
-            icon: "search_off"
-            title: "Nothing found"
-            message: "Try different words \u2014 Lorimek searches text inside screenshots, AI titles, summaries and tags. You can also filter with tag:, category:, before:, after: and is:fav."
+                objectName: "nothingFound"
+                width: parent ? parent.width : 420
+                icon: "search_off"
+                title: "Nothing found"
+                message: "Try different words \u2014 Lorimek searches text inside screenshots, AI titles, summaries and tags. You can also filter with tag:, category:, before:, after: and is:fav."
             }
         }
     }

@@ -1,8 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import Lorimek
 import "qrc:/widgets"
-import "qrc:/features/library"
 
 // The daily timeline ("/recent"): the library newest first, one group per day label, each in a
 // regular grid. A card's viewer list is its day, so stepping stays within one day.
@@ -31,31 +29,19 @@ Item {
         }
     }
 
-    Flickable {
+    CardScroller {
         id: scroller
 
         objectName: "recentTimeline"
         anchors.fill: parent
         visible: feed.loading || feed.items.count > 0
-        clip: true
-        contentWidth: width
         contentHeight: Math.max(cells.contentHeight, height)
-        flickableDirection: Flickable.VerticalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { }
         Accessible.role: Accessible.List
         Accessible.name: "Recent screenshots"
 
         function checkEnd() {
             if (contentHeight - (contentY + height) < 900)
                 feed.loadMore()
-        }
-        function reveal(y, h) {
-            const margin = 24
-            if (y - margin < contentY)
-                contentY = Math.max(0, y - margin)
-            else if (y + h + margin > contentY + height)
-                contentY = Math.min(Math.max(0, contentHeight - height), y + h + margin - height)
         }
         onContentYChanged: checkEnd()
 

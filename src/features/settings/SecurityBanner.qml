@@ -29,8 +29,7 @@ Rectangle {
             anchors.centerIn: parent
             width: 24
             height: 24
-            // Images leave the device only with both cloud switches on.
-            name: settingsModel.signedIn && settingsModel.cloudSyncEnabled && settingsModel.syncImagesToCloud ? "cloud" : "shield_check"
+            name: settingsModel.bannerIcon
             color: Theme.successGreen
         }
     }

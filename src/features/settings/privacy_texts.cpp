@@ -2,13 +2,14 @@
 
 PrivacyTexts PrivacyTexts::describe(bool signedIn, bool cloudSyncEnabled, bool syncImagesToCloud)
 {
+    const QString shield = QStringLiteral("shield_check");
     const QString local = QStringLiteral("Screenshots are read and indexed on this device.");
     if (!signedIn) {
         return {QStringLiteral("Your library stays on your device"),
                 QStringLiteral("Your screenshots and their search index live in a private "
                                "database on your own computer. ") +
                     local + QStringLiteral(" Nothing is sent anywhere."),
-                QStringLiteral("Your library is stored locally on this device. ") + local};
+                QStringLiteral("Your library is stored locally on this device. ") + local, shield};
     }
     const QString enrichment = QStringLiteral(
         "To make a new screenshot searchable, its recognised text and a reduced image are sent "
@@ -23,7 +24,8 @@ PrivacyTexts PrivacyTexts::describe(bool signedIn, bool cloudSyncEnabled, bool s
                                    "your account and its image is uploaded to your cloud "
                                    "storage."),
                 QStringLiteral("Your library is stored on this device, and cloud sync uploads "
-                               "every new screenshot's details and image to your account.")};
+                               "every new screenshot's details and image to your account."),
+                QStringLiteral("cloud")};
     }
     if (cloudSyncEnabled) {
         return {QStringLiteral("Your images stay on your device"),
@@ -34,7 +36,8 @@ PrivacyTexts PrivacyTexts::describe(bool signedIn, bool cloudSyncEnabled, bool s
                                    "saved to your account; the images are not uploaded."),
                 QStringLiteral("Your library is stored on this device. New screenshots are "
                                "analysed over a secure connection, and their details are "
-                               "synced to your account; images are not uploaded.")};
+                               "synced to your account; images are not uploaded."),
+                shield};
     }
     return {QStringLiteral("Your library stays on your device"),
             QStringLiteral("Your screenshots and their search index live in a private database "
@@ -42,5 +45,6 @@ PrivacyTexts PrivacyTexts::describe(bool signedIn, bool cloudSyncEnabled, bool s
                 enrichment + QStringLiteral(" Everything else stays on this device."),
             QStringLiteral("Your library is stored locally on this device. New screenshots are "
                            "analysed over a secure connection to make them searchable; images "
-                           "are not uploaded.")};
+                           "are not uploaded."),
+            shield};
 }

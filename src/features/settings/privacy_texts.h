@@ -9,6 +9,8 @@ struct PrivacyTexts {
     QString bannerTitle;
     QString bannerText;
     QString note;
+    // The banner's icon: a cloud when the images leave the device, a shield otherwise.
+    QString bannerIcon;
 
     static PrivacyTexts describe(bool signedIn, bool cloudSyncEnabled, bool syncImagesToCloud);
 };

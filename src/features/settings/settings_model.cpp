@@ -1,6 +1,5 @@
 #include "features/settings/settings_model.h"
 
-#include "features/settings/privacy_texts.h"
 #include "providers/library_state.h"
 #include "providers/service_graph.h"
 #include "providers/settings_controller.h"
@@ -143,19 +142,29 @@ QString SettingsModel::excludeText() const
     return m_settings.excludePatterns().join(QStringLiteral(", "));
 }
 
+PrivacyTexts SettingsModel::privacy() const
+{
+    return PrivacyTexts::describe(m_signedIn, cloudSyncEnabled(), syncImagesToCloud());
+}
+
 QString SettingsModel::bannerTitle() const
 {
-    return PrivacyTexts::describe(m_signedIn, cloudSyncEnabled(), syncImagesToCloud()).bannerTitle;
+    return privacy().bannerTitle;
 }
 
 QString SettingsModel::bannerText() const
 {
-    return PrivacyTexts::describe(m_signedIn, cloudSyncEnabled(), syncImagesToCloud()).bannerText;
+    return privacy().bannerText;
 }
 
 QString SettingsModel::privacyNote() const
 {
-    return PrivacyTexts::describe(m_signedIn, cloudSyncEnabled(), syncImagesToCloud()).note;
+    return privacy().note;
+}
+
+QString SettingsModel::bannerIcon() const
+{
+    return privacy().bannerIcon;
 }
 
 QStringList SettingsModel::parseExcludePatterns(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/app_settings.h"
+#include "features/settings/privacy_texts.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -57,6 +58,7 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString bannerTitle READ bannerTitle NOTIFY privacyChanged)
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY privacyChanged)
     Q_PROPERTY(QString privacyNote READ privacyNote NOTIFY privacyChanged)
+    Q_PROPERTY(QString bannerIcon READ bannerIcon NOTIFY privacyChanged)
 public:
     explicit SettingsModel(QObject* parent = nullptr);
     ~SettingsModel() override;
@@ -73,6 +75,7 @@ public:
     QString bannerTitle() const;
     QString bannerText() const;
     QString privacyNote() const;
+    QString bannerIcon() const;
 
     // Split at commas, trim each piece, drop the empty ones; order and case kept.
     static QStringList parseExcludePatterns(const QString& text);
@@ -99,6 +102,7 @@ signals:
 private:
     void apply(std::function<AppSettings(const AppSettings&)> change);
     void onSettings(const AppSettings& settings);
+    PrivacyTexts privacy() const;
 
     QPointer<ServiceGraph> m_graph;
     AppSettings m_settings;

@@ -593,11 +593,7 @@ IndexingPipeline::KnownRows IndexingPipeline::_knownRows() const
     KnownRows rows;
     qint64 after = 0;
     while (true) {
-        const qint64 last = m_repository.visitManifest(
-            after, kManifestChunk,
-            [&rows](qint64 id, const QString& path, const ManifestEntry& entry) {
-                _addKnownRow(rows, id, path, entry);
-            });
+        const qint64 last = _readManifestChunk(rows, after);
         if (last == after) {
             return rows;
         }
@@ -608,13 +604,10 @@ IndexingPipeline::KnownRows IndexingPipeline::_knownRows() const
 QCoro::Task<bool> IndexingPipeline::_readKnownRows(KnownRows& rows, EventLoopSlice& slice)
 {
     const QPointer<IndexingPipeline> self(this);
-    const auto collect = [&rows](qint64 id, const QString& path, const ManifestEntry& entry) {
-        _addKnownRow(rows, id, path, entry);
-    };
     qint64 after = 0;
     while (true) {
         EventLoopMonitor::note("rescan: reading the manifest");
-        const qint64 last = m_repository.visitManifest(after, kManifestChunk, collect);
+        const qint64 last = _readManifestChunk(rows, after);
         if (last == after) {
             co_return true;
         }
@@ -628,11 +621,13 @@ QCoro::Task<bool> IndexingPipeline::_readKnownRows(KnownRows& rows, EventLoopSli
     }
 }
 
-void IndexingPipeline::_addKnownRow(KnownRows& rows, qint64 id, const QString& path,
-                                    const ManifestEntry& entry)
+qint64 IndexingPipeline::_readManifestChunk(KnownRows& rows, qint64 after) const
 {
-    rows.insert(pathIdentity(path),
-                KnownRow{id, path, entry.size, entry.status == QLatin1String("done")});
+    return m_repository.visitManifest(
+        after, kManifestChunk, [&rows](qint64 id, const QString& path, const ManifestEntry& entry) {
+            rows.insert(pathIdentity(path),
+                        KnownRow{id, path, entry.size, entry.status == QLatin1String("done")});
+        });
 }
 
 bool IndexingPipeline::_needsIndexing(const DiscoveredFile& file, const KnownRows& known)

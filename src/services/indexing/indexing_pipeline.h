@@ -16,7 +16,6 @@
 #include <optional>
 
 class CloudSyncService;
-class DatabaseError;
 class EmbeddingService;
 class EventLoopSlice;
 class EnrichmentService;
@@ -127,12 +126,13 @@ private:
     Outcome _storeFailed(qint64 id, const QString& path, const std::exception& error);
     void _markFailed(qint64 id, const QString& path);
     void _halt(const QString& reason);
-    static void _addKnownRow(KnownRows& rows, qint64 id, const QString& path,
-                             const ManifestEntry& entry);
     KnownRows _knownRows() const;
     // The same, read in bounded chunks that return to the event loop when the slice is due.
     // False when the pipeline went away meanwhile.
     QCoro::Task<bool> _readKnownRows(KnownRows& rows, EventLoopSlice& slice);
+    // Adds the next chunk of the manifest after row `after`; returns the last id read (`after`
+    // when none was left).
+    qint64 _readManifestChunk(KnownRows& rows, qint64 after) const;
     // Whether the store lacks the file as it is now (new, resized, or not done).
     static bool _needsIndexing(const DiscoveredFile& file, const KnownRows& known);
     // Whether the row's file vanished from where the scan looked.

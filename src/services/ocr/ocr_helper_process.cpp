@@ -1,5 +1,6 @@
 #include "services/ocr/ocr_helper_process.h"
 
+#include "services/ocr/recognition_time_limit.h"
 #include "services/ocr/resume_later.h"
 
 #include <QDeadlineTimer>
@@ -110,8 +111,7 @@ QCoro::Task<Result<QString>> OcrHelperProcess::request(QString imagePath,
         }
         if (deadline.hasExpired()) {
             _discard();
-            co_return failure(QStringLiteral("text recognition took longer than %1 s")
-                                  .arg(double(timeout.count()) / 1000.0, 0, 'g', 4));
+            co_return failure(RecognitionTimeLimit::exceeded(timeout));
         }
         co_await WakeAwaiter{this, remaining(deadline)};
         if (!self) {
@@ -146,7 +146,7 @@ std::optional<QByteArray> OcrHelperProcess::_takeAnswer(bool& broken)
     return answer;
 }
 
-bool OcrHelperProcess::_start()
+void OcrHelperProcess::_start()
 {
     _discard();
     auto process = std::make_unique<QProcess>();
@@ -162,7 +162,6 @@ bool OcrHelperProcess::_start()
     connect(process.get(), &QProcess::errorOccurred, this, &OcrHelperProcess::_wake);
     m_process = std::move(process);
     m_process->start(QIODevice::ReadWrite);
-    return m_process->state() != QProcess::NotRunning;
 }
 
 void OcrHelperProcess::_discard()

@@ -34,7 +34,7 @@ public:
 private:
     struct WakeAwaiter;
 
-    bool _start();
+    void _start();
     void _discard();
     // Takes one complete answer off the buffer; `broken` when the bytes make no sense.
     std::optional<QByteArray> _takeAnswer(bool& broken);

@@ -31,3 +31,9 @@ std::chrono::milliseconds RecognitionTimeLimit::forImage(std::chrono::millisecon
     }
     return forSize(base, size);
 }
+
+QString RecognitionTimeLimit::exceeded(std::chrono::milliseconds limit)
+{
+    return QStringLiteral("text recognition took longer than %1 s")
+        .arg(double(limit.count()) / 1000.0, 0, 'g', 4);
+}

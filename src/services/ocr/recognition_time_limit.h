@@ -18,4 +18,6 @@ public:
                                              std::optional<QSize> size);
     // The same for the image file at `path`, from its header (nothing is decoded).
     static std::chrono::milliseconds forImage(std::chrono::milliseconds base, const QString& path);
+    // Why a recognition that ran out of `limit` failed: "text recognition took longer than 30 s".
+    static QString exceeded(std::chrono::milliseconds limit);
 };

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <coroutine>
 #include <utility>
 
 namespace {
@@ -69,8 +70,6 @@ TesseractOcrService::~TesseractOcrService()
         waiter->granted = nullptr;
         resumeLater(waiter->waiting);
     }
-    m_idle.clear();
-    m_helpers.clear();
 }
 
 QString TesseractOcrService::defaultHelperPath()

@@ -6,10 +6,8 @@
 #include <QString>
 
 #include <chrono>
-#include <coroutine>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class OcrHelperProcess;

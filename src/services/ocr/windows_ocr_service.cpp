@@ -114,8 +114,7 @@ QCoro::Task<Result<QString>> WindowsOcrService::recognize(QString imagePath)
         // Stop waiting, and do not leave it running.
         process.kill();
         co_await qCoro(process).waitForFinished(kStartLimit);
-        co_return Outcome::failure(QStringLiteral("text recognition took longer than %1 s")
-                                       .arg(double(limit.count()) / 1000.0, 0, 'g', 4));
+        co_return Outcome::failure(RecognitionTimeLimit::exceeded(limit));
     }
     if (process.exitStatus() != QProcess::NormalExit) {
         co_return Outcome::failure(QStringLiteral("%1 stopped unexpectedly").arg(m_program));

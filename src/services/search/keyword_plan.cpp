@@ -6,11 +6,6 @@
 
 namespace {
 
-bool isTermCharacter(char16_t c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // Collects the terms of `text` into `into`, skipping words already in `seen`, until the budget of
 // terms is spent. Terms are built from [a-z0-9_] only, so nothing typed can reach the FTS5
 // grammar (no column filters, NEAR groups or stray quotes).
@@ -37,7 +32,7 @@ void collectTerms(const QString& text, bool keepStopWords, QSet<QString>& seen,
         --budget;
     };
     for (qsizetype i = 0; i < text.size() && budget > 0; ++i) {
-        if (isTermCharacter(text.at(i).unicode())) {
+        if (KeywordTerms::isTermCharacter(text.at(i).unicode())) {
             if (start < 0)
                 start = i;
         } else {
@@ -49,6 +44,11 @@ void collectTerms(const QString& text, bool keepStopWords, QSet<QString>& seen,
 }
 
 } // namespace
+
+bool KeywordTerms::isTermCharacter(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 KeywordTerms KeywordTerms::of(const UnderstoodQuery& understood)
 {

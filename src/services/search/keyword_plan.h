@@ -25,6 +25,8 @@ struct KeywordTerms {
     // shorter than three letters are matched whole, the others as prefixes; stop words among the
     // expansions are left out.
     static KeywordTerms of(const UnderstoodQuery& understood);
+    // [A-Za-z0-9_]: nothing else can reach the FTS5 grammar.
+    static bool isTermCharacter(char16_t c);
 
     QList<FullTextTerm> user;
     QList<FullTextTerm> expansion;

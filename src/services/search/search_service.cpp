@@ -45,9 +45,10 @@ struct SearchService::Ranking {
 
 namespace {
 
-// The full-text term whose frequency stands for a word of the word-hit bonuses: its longest
-// [a-z0-9_] run, as a prefix (a title "contains" a word anywhere, so the prefix count is the
-// closer one). Words without such a run are left out and keep their full bonuses.
+// The full-text term whose frequency stands for a word of the word-hit bonuses (a lower-cased
+// token): its longest run of term characters, as a prefix (a title "contains" a word anywhere,
+// so the prefix count is the closer one). Words without such a run are left out and keep their
+// full bonuses.
 QHash<QString, FullTextTerm> lexicalTermsOf(const QStringList& words)
 {
     QHash<QString, FullTextTerm> terms;
@@ -58,7 +59,7 @@ QHash<QString, FullTextTerm> lexicalTermsOf(const QStringList& words)
         qsizetype start = -1;
         for (qsizetype i = 0; i <= word.size(); ++i) {
             const char16_t c = i < word.size() ? word.at(i).unicode() : u' ';
-            const bool termChar = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+            const bool termChar = KeywordTerms::isTermCharacter(c);
             if (termChar && start < 0) {
                 start = i;
             } else if (!termChar && start >= 0) {

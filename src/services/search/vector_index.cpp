@@ -271,11 +271,11 @@ void VectorIndex::clear()
 
 void VectorIndex::reserve(qsizetype count)
 {
-    const std::size_t blocks = (std::size_t(std::max<qsizetype>(count, 0)) + lanes - 1) / lanes;
-    m_data.reserve(blocks * blockFloats);
-    m_slotIds.reserve(std::size_t(count));
-    m_live.reserve(std::size_t(count));
-    m_slotOf.reserve(count);
+    const std::size_t vectors = std::size_t(std::max<qsizetype>(count, 0));
+    m_data.reserve((vectors + lanes - 1) / lanes * blockFloats);
+    m_slotIds.reserve(vectors);
+    m_live.reserve(vectors);
+    m_slotOf.reserve(qsizetype(vectors));
 }
 
 void VectorIndex::load(const ScreenshotRepository& repository)
@@ -290,7 +290,7 @@ VectorIndex::Loader::Loader(VectorIndex& index, const ScreenshotRepository& repo
     , m_repository(repository)
 {
     m_index.clear();
-    m_index.reserve(qsizetype(repository.rowCount()));
+    m_index.reserve(qsizetype(repository.count()));
 }
 
 bool VectorIndex::Loader::loadSlice(int rows)
