@@ -9,7 +9,7 @@ shows.
 
     tst_e2e_desktop.py --app PATH/lorimek --cli PATH/lorimek-cli
 
-Without a session of its own it starts one (dbus-run-session, xvfb-run) and runs inside it.
+Without a session of its own it starts one (dbus-run-session, Xvfb) and runs inside it.
 """
 
 import argparse
@@ -34,24 +34,49 @@ def fail(message):
     raise SystemExit(1)
 
 
+def start_display(work):
+    """A display of our own: Xvfb takes a free number itself (-displayfd). xvfb-run -a guesses one
+    from lock files, which races with a server of another test that is still shutting down on it."""
+    errors = open(os.path.join(work, "xvfb.log"), "w")
+    reader, writer = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", "1920x1080x24",
+                               "-nolisten", "tcp"], pass_fds=(writer,),
+                              stdout=subprocess.DEVNULL, stderr=errors)
+    os.close(writer)
+    with os.fdopen(reader, "rb") as pipe:
+        number = pipe.readline().strip().decode()
+    errors.close()
+    if not number:
+        server.wait(timeout=10)
+        fail("Xvfb did not start: " + open(os.path.join(work, "xvfb.log")).read()[-2000:])
+    return server, ":" + number
+
+
 def relaunch_in_session():
-    """dbus-run-session gives the session bus, xvfb-run the display."""
-    for program in ("dbus-run-session", "xvfb-run", "xdotool", "xclip", "convert"):
+    """dbus-run-session gives the session bus, our own Xvfb the display."""
+    for program in ("dbus-run-session", "Xvfb", "xdotool", "xclip", "convert"):
         if shutil.which(program) is None:
             fail(program + " is missing (scripts/install-deps)")
     work = tempfile.mkdtemp(prefix="lorimek-e2e-")
     home = os.path.join(work, "home")
     os.makedirs(home)
+    server, display = start_display(work)
     # The whole session (its keyring and accessibility services too) lives in the work folder.
-    env = dict(os.environ, **{INSIDE: work, "HOME": home,
+    env = dict(os.environ, **{INSIDE: work, "HOME": home, "DISPLAY": display,
                               "XDG_CACHE_HOME": os.path.join(work, "cache"),
                               "XDG_CONFIG_HOME": os.path.join(work, "config"),
                               "XDG_DATA_HOME": os.path.join(work, "share")})
-    command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24",
-               sys.executable] + sys.argv
+    env.pop("XAUTHORITY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    command = ["dbus-run-session", "--", sys.executable] + sys.argv
     try:
         return subprocess.call(command, env=env, timeout=600)
     finally:
+        server.terminate()
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
         shutil.rmtree(work, ignore_errors=True)
 
 
