@@ -21,6 +21,14 @@ public:
 
     // The platform's store: the Secret Service through QtKeychain (Windows: Credential Manager).
     static std::unique_ptr<CredentialStore> createSystemStore(const QString& service);
+
+    // What the user reads when a secret cannot be kept: what is missing, and how to start one
+    // on a machine without a desktop session.
+    static inline const QString unavailableMessage = QStringLiteral(
+        "no Secret Service (such as gnome-keyring) is running to keep the session. Start one "
+        "and sign in again. Without a desktop session, run Lorimek inside dbus-run-session after "
+        "starting gnome-keyring-daemon --unlock --components=secrets (it reads the keyring's "
+        "password from standard input).");
 };
 
 // Keeps secrets in memory for the life of the object: for tests, and the fallback when no

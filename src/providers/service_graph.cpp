@@ -171,12 +171,30 @@ CloudSyncService& ServiceGraph::cloudSyncServiceProvider()
                  [this] { return std::make_unique<CloudSyncService>(m_roots.backendClient); });
 }
 
+std::shared_ptr<EnrichmentService> ServiceGraph::enrichmentServiceProvider()
+{
+    if (!m_enrichmentService) {
+        // With a backend the cloud's function enriches; it falls back to the local rules by
+        // itself while nobody is signed in or the cloud gives no usable answer.
+        if (m_roots.secrets.hasSupabase()) {
+            m_enrichmentService =
+                std::make_shared<EdgeFunctionEnrichmentService>(m_roots.backendClient);
+        } else {
+            m_enrichmentService = std::make_shared<HeuristicEnrichmentService>();
+        }
+    }
+    return m_enrichmentService;
+}
+
 IndexingPipeline& ServiceGraph::indexingPipelineProvider()
 {
     return entry(m_indexingPipeline, [this] {
-        return std::make_unique<IndexingPipeline>(
+        auto pipeline = std::make_unique<IndexingPipeline>(
             screenshotRepositoryProvider(), ocrServiceProvider(), embeddingServiceProvider(),
             vectorIndexProvider(), cloudSyncServiceProvider());
+        // Set at creation, so every front end (window, command line, drop) enriches alike.
+        pipeline->setEnrichmentService(enrichmentServiceProvider());
+        return pipeline;
     });
 }
 
@@ -413,14 +431,7 @@ QCoro::Task<Status> ServiceGraph::runBootstrap()
 
 void ServiceGraph::applyRuntimeSettings()
 {
-    IndexingPipeline& pipeline = indexingPipelineProvider();
-    if (m_roots.secrets.hasSupabase()) {
-        pipeline.setEnrichmentService(
-            std::make_shared<EdgeFunctionEnrichmentService>(m_roots.backendClient));
-    } else {
-        pipeline.setEnrichmentService(std::make_shared<HeuristicEnrichmentService>());
-    }
-    pipeline.setPaused(settingsProvider().settings().indexingPaused());
+    indexingPipelineProvider().setPaused(settingsProvider().settings().indexingPaused());
 }
 
 void ServiceGraph::onSettingsChanged(const AppSettings& previous, const AppSettings& current)

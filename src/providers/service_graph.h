@@ -26,6 +26,7 @@ class CollectionRepository;
 class CollectionsState;
 class CredentialStore;
 class EmbeddingService;
+class EnrichmentService;
 class IndexingPipeline;
 class IndexingStatusState;
 class LibraryControllers;
@@ -86,6 +87,9 @@ public:
     EmbeddingService& embeddingServiceProvider();
     VectorIndex& vectorIndexProvider();
     CloudSyncService& cloudSyncServiceProvider();
+    // The cloud's enrichment function when a backend is configured, else the local rules; the
+    // pipeline gets it when it is created.
+    std::shared_ptr<EnrichmentService> enrichmentServiceProvider();
     IndexingPipeline& indexingPipelineProvider();
     ScreenshotWatcher& screenshotWatcherProvider();
     IndexingStatusState& indexingStatusProvider();
@@ -145,6 +149,7 @@ private:
     std::unique_ptr<EmbeddingService> m_embeddingService;
     std::unique_ptr<VectorIndex> m_vectorIndex;
     std::unique_ptr<CloudSyncService> m_cloudSyncService;
+    std::shared_ptr<EnrichmentService> m_enrichmentService;
     std::unique_ptr<IndexingPipeline> m_indexingPipeline;
     std::unique_ptr<ScreenshotWatcher> m_screenshotWatcher;
     std::unique_ptr<IndexingStatusState> m_indexingStatus;

@@ -27,6 +27,8 @@ inline QString binDir()
 struct Cli {
     QTemporaryDir dir;
     QString data = dir.filePath("library");
+    QProcessEnvironment extra; // added to the child's environment
+    QStringList runAs;         // a command that runs the child, when set
 
     QProcessEnvironment environment() const
     {
@@ -43,14 +45,17 @@ struct Cli {
         env.remove("LORIMEK_SUPABASE_PUBLISHABLE_KEY");
         env.remove("DBUS_SESSION_BUS_ADDRESS");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert(extra);
         return env;
     }
 
     void start(QProcess& process, const QStringList& arguments) const
     {
         process.setProcessEnvironment(environment());
-        process.setProgram(QDir(binDir()).filePath("lorimek-cli"));
-        process.setArguments(QStringList{"--data-dir", data} + arguments);
+        const QString program = QDir(binDir()).filePath("lorimek-cli");
+        const QStringList all = QStringList{"--data-dir", data} + arguments;
+        process.setProgram(runAs.isEmpty() ? program : runAs.first());
+        process.setArguments(runAs.isEmpty() ? all : runAs.mid(1) + QStringList{program} + all);
         process.start();
     }
 

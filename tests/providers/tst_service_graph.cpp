@@ -268,7 +268,7 @@ void TestServiceGraph::settingsChangeRestartsOnlyWhenListsChange()
     h.db->execute("UPDATE screenshots SET status = 'failed'");
     const auto enrichmentBefore = pipeline.enrichmentService();
     QVERIFY(h.setFolders({first}, {"thumbnails"}).ok());
-    QVERIFY(pipeline.enrichmentService() != enrichmentBefore); // runtime settings re-applied
+    QCOMPARE(pipeline.enrichmentService(), enrichmentBefore); // chosen once for every front end
     QTest::qWait(300);
     QCOMPARE(h.statusOf(first + "/one.png"), QString("failed"));
     QVERIFY(pipeline.isIdle());
@@ -296,11 +296,13 @@ void TestServiceGraph::enrichmentFollowsBackendConfiguration()
 {
     QFETCH(bool, withBackend);
     Harness h(withBackend);
-    QVERIFY(h.setFolders({h.folder("empty")}, {}).ok());
-    QVERIFY(wait(h.graph->appBootstrapProvider()).ok());
+    // The command line indexes without the bootstrap: the pipeline enriches the same way.
     const auto service = h.graph->indexingPipelineProvider().enrichmentService();
     QCOMPARE(dynamic_cast<EdgeFunctionEnrichmentService*>(service.get()) != nullptr, withBackend);
     QCOMPARE(dynamic_cast<HeuristicEnrichmentService*>(service.get()) != nullptr, !withBackend);
+    QVERIFY(h.setFolders({h.folder("empty")}, {}).ok());
+    QVERIFY(wait(h.graph->appBootstrapProvider()).ok());
+    QCOMPARE(h.graph->indexingPipelineProvider().enrichmentService(), service);
     QCOMPARE(h.graph->indexingPipelineProvider().currentStatus().isPaused, false);
 }
 

@@ -29,6 +29,10 @@ constexpr auto kApiVersion = "2024-01-01";
 constexpr auto kTickInterval = 10s;
 // The periodic check refreshes this much earlier than a request would.
 constexpr auto kEarlyRefresh = 30s;
+// After a failed refresh the periodic check waits this long, doubling up to the limit, so an
+// offline machine is not asked every tick.
+constexpr std::chrono::seconds kFirstRetryDelay = 20s;
+constexpr std::chrono::seconds kLongestRetryDelay = 5min;
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -286,7 +290,18 @@ void SupabaseClient::onTick()
         !isExpiring(*m_state.session, m_expiryMargin + kEarlyRefresh)) {
         return;
     }
+    if (m_retryDelay > 0s && !m_retryAfter.hasExpired()) {
+        return;
+    }
     refreshSession();
+}
+
+bool SupabaseClient::backOff()
+{
+    const bool first = m_retryDelay == 0s;
+    m_retryDelay = first ? kFirstRetryDelay : std::min(m_retryDelay * 2, kLongestRetryDelay);
+    m_retryAfter.setRemainingTime(m_retryDelay);
+    return first;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -421,16 +436,24 @@ QCoro::Task<Status> SupabaseClient::refreshSession()
     if (superseded) {
         outcome = failed<Done>(QStringLiteral("The session changed during the refresh."));
     } else if (session) {
+        if (m_retryDelay > 0s) {
+            qCInfo(lcCloud) << "session refresh works again";
+        }
         adoptSession(*json, *session,
                      m_restoring ? AuthEvent::InitialSession : AuthEvent::TokenRefreshed);
     } else if (reply.transportFailed || isRetryableStatus(reply.status) || reply.status == 200) {
         outcome = reply.status == 200
                       ? failed<Done>(QStringLiteral("The refreshed session could not be read."))
                       : rejected<Done>(reply);
-        qCWarning(lcCloud) << "session refresh failed, will retry:" << outcome.error();
+        // Said once when refreshes start failing, not on every retry.
+        if (backOff()) {
+            qCWarning(lcCloud) << "session refresh failed, will retry:" << outcome.error();
+        }
     } else {
         outcome = rejected<Done>(reply);
-        qCWarning(lcCloud) << "session refresh refused:" << outcome.error();
+        if (backOff()) {
+            qCWarning(lcCloud) << "session refresh refused:" << outcome.error();
+        }
         QJsonObject expired = held;
         const std::optional<AuthSession> heldSession = parseSession(expired);
         // The refresh token is gone; the access token still works until it runs out.
@@ -447,14 +470,33 @@ QCoro::Task<Status> SupabaseClient::refreshSession()
 void SupabaseClient::adoptSession(const QJsonObject& sessionJson, AuthSession session,
                                   AuthEvent event)
 {
-    m_sessionJson = sessionJson;
     persist(sessionJson);
+    useSession(sessionJson, std::move(session), event);
+}
+
+bool SupabaseClient::adoptKeptSession(const QJsonObject& sessionJson, AuthSession session)
+{
+    // A session that cannot outlive the process would be gone at the next start without a
+    // word: refused while the user can still act on it.
+    if (!persist(sessionJson)) {
+        return false;
+    }
+    useSession(sessionJson, std::move(session), AuthEvent::SignedIn);
+    return true;
+}
+
+void SupabaseClient::useSession(const QJsonObject& sessionJson, AuthSession session,
+                                AuthEvent event)
+{
+    m_sessionJson = sessionJson;
+    m_retryDelay = 0s;
     announce(AuthState{event, std::move(session)});
 }
 
 void SupabaseClient::dropSession(AuthEvent event)
 {
     m_sessionJson = QJsonObject();
+    m_retryDelay = 0s;
     forgetPersisted();
     announce(AuthState{event, std::nullopt});
 }
@@ -519,7 +561,9 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::requestSession(QString grantTyp
         co_return failed<AuthSession>(
             QStringLiteral("The cloud backend's answer could not be read."));
     }
-    adoptSession(*json, *session, AuthEvent::SignedIn);
+    if (!adoptKeptSession(*json, *session)) {
+        co_return failed<AuthSession>(CredentialStore::unavailableMessage);
+    }
     co_return *session;
 }
 
@@ -574,7 +618,7 @@ SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata
     // The confirmation link comes back with a code that only this verifier redeems.
     const QString verifier = Pkce::generateVerifier();
     if (!storeVerifier(verifier)) {
-        co_return failed<Answer>(QStringLiteral("The credential store is not available."));
+        co_return failed<Answer>(CredentialStore::unavailableMessage);
     }
     QUrl url = endpoint(Service::Auth, QStringLiteral("/signup"));
     url.setQuery(QString::fromLatin1(
@@ -604,7 +648,9 @@ SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata
             co_return failed<Answer>(
                 QStringLiteral("The cloud backend's answer could not be read."));
         }
-        adoptSession(*json, *session, AuthEvent::SignedIn);
+        if (!adoptKeptSession(*json, *session)) {
+            co_return failed<Answer>(CredentialStore::unavailableMessage);
+        }
         co_return Answer(*session);
     }
     // Confirmation required: the bare user (or a wrapped one) and no tokens.
@@ -619,7 +665,7 @@ QCoro::Task<Result<QUrl>> SupabaseClient::oauthSignInUrl(QString provider, QUrl 
 {
     const QString verifier = Pkce::generateVerifier();
     if (!storeVerifier(verifier)) {
-        co_return failed<QUrl>(QStringLiteral("The credential store is not available."));
+        co_return failed<QUrl>(CredentialStore::unavailableMessage);
     }
     QUrl url = endpoint(Service::Auth, QStringLiteral("/authorize"));
     url.setQuery(QString::fromLatin1(encodeQuery({

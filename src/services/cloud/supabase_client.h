@@ -3,6 +3,7 @@
 #include "services/cloud/backend_client.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -55,6 +56,14 @@ public:
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
     // The access token counts as expired this long before its expiry time (30 s unless set).
     void setExpiryMargin(std::chrono::seconds margin) { m_expiryMargin = margin; }
+    // How often the session's expiry is checked (10 s unless set).
+    void setRefreshInterval(std::chrono::milliseconds interval)
+    {
+        m_refreshTimer.setInterval(interval);
+    }
+    // How long the periodic check waits before it tries a failed refresh again: 0 while
+    // refreshes work, else 20 s doubling with each failure up to 5 minutes.
+    std::chrono::seconds refreshRetryDelay() const { return m_retryDelay; }
 
     std::optional<AuthSession> currentSession() const override { return m_state.session; }
     std::optional<AuthUser> currentUser() const override;
@@ -100,13 +109,19 @@ private:
     QCoro::Task<bool> ensureFreshSession();
 
     QCoro::Task<Result<AuthSession>> requestSession(QString grantType, QJsonObject body);
+    // Keeps the session in the credential store (in memory alone when that fails) and uses it.
     void adoptSession(const QJsonObject& sessionJson, AuthSession session, AuthEvent event);
+    // A new sign-in: used only when the credential store kept it.
+    bool adoptKeptSession(const QJsonObject& sessionJson, AuthSession session);
+    void useSession(const QJsonObject& sessionJson, AuthSession session, AuthEvent event);
     void dropSession(AuthEvent event);
     void announce(AuthState state);
     bool persist(const QJsonObject& sessionJson);
     void forgetPersisted();
     QCoro::Task<> restore();
     void onTick();
+    // Doubles the wait before the next periodic refresh; true on the first failure in a row.
+    bool backOff();
     bool isExpiring(const AuthSession& session, std::chrono::seconds margin) const;
 
     QString verifierKey() const;
@@ -130,4 +145,6 @@ private:
     bool m_restoring = false;
     bool m_refreshing = false;
     Status m_lastRefresh = Done{};
+    std::chrono::seconds m_retryDelay{0};
+    QDeadlineTimer m_retryAfter;
 };

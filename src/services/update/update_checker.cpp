@@ -88,18 +88,26 @@ std::optional<UpdateInfo> readUpdateManifest(const QByteArray& body,
     };
     bool ok = true;
     const QString version = field("version", QString(), ok).trimmed();
-    QString address = field("windows", QStringLiteral("/"), ok);
+    const QString address = field("windows", QStringLiteral("/"), ok);
     const QString notes = field("notes", QString(), ok);
     if (!ok || version.isEmpty() || !isNewerVersion(version, options.runningVersion)) {
         return std::nullopt;
     }
-    // Only web addresses are taken as they are: anything else is a path on the product's site,
-    // so the manifest can never hand the desktop another scheme to open.
-    if (!address.startsWith(QLatin1String("http://")) &&
-        !address.startsWith(QLatin1String("https://"))) {
-        address = options.siteBase + address;
+    return UpdateInfo{version, notes, downloadAddress(address, options.manifestUrl())};
+}
+
+QString downloadAddress(const QString& address, const QUrl& manifestUrl)
+{
+    // Resolved as a reference, never joined as text: "@host/x" after the site's host would
+    // turn the site into a user name of another host.
+    const QUrl resolved = manifestUrl.resolved(QUrl(address.trimmed()));
+    const bool web =
+        resolved.scheme() == QLatin1String("http") || resolved.scheme() == QLatin1String("https");
+    // The desktop is never handed another scheme to open: anything else leads to the site.
+    if (!resolved.isValid() || !web || resolved.host().isEmpty()) {
+        return manifestUrl.resolved(QUrl(QStringLiteral("/"))).toString(QUrl::FullyEncoded);
     }
-    return UpdateInfo{version, notes, address};
+    return resolved.toString(QUrl::FullyEncoded);
 }
 
 QCoro::Task<std::optional<UpdateInfo>> checkForUpdate()

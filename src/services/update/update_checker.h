@@ -36,6 +36,10 @@ QCoro::Task<std::optional<UpdateInfo>> checkForUpdate();
 std::optional<UpdateInfo> readUpdateManifest(const QByteArray& body,
                                              const UpdateCheckOptions& options);
 
+// The absolute address to open for a manifest's "windows" entry: an http(s) address as it is, a
+// reference resolved against the manifest's address, anything else the site's home page.
+QString downloadAddress(const QString& address, const QUrl& manifestUrl);
+
 // Whether `remote` is newer than `running` (numeric, position by position, "+build" ignored).
 bool isNewerVersion(const QString& remote, const QString& running);
 // Against the running version of this build.

@@ -14,6 +14,7 @@
 #include "services/indexing/indexing_pipeline.h"
 #include "support/fake_backend_client.h"
 #include "support/loopback_backend_server.h"
+#include "support/unavailable_credential_store.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -76,6 +77,7 @@ struct AccountHarness::Session {
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<QSettings> preferences;
     InMemoryCredentialStore credentials;
+    UnavailableCredentialStore unavailableCredentials;
     std::unique_ptr<LoopbackBackendServer> server;
     std::unique_ptr<BackendClient> client;
     std::unique_ptr<ServiceGraph> graph;
@@ -119,14 +121,16 @@ bool AccountHarness::start(const QString& mode)
     roots.supportDirectory = session->dir.path();
     roots.credentials = &session->credentials;
     roots.ocrMode = ServiceGraph::OcrMode::None;
-    if (mode == QLatin1String("backend")) {
+    if (mode == QLatin1String("backend") || mode == QLatin1String("noSecretService")) {
         session->server = std::make_unique<LoopbackBackendServer>();
         if (!session->server->listen()) {
             return false;
         }
-        session->client =
-            std::make_unique<SupabaseClient>(session->server->url(), session->server->apiKey(),
-                                             *session->preferences, session->credentials);
+        CredentialStore& sessionStore = mode == QLatin1String("backend")
+                                            ? static_cast<CredentialStore&>(session->credentials)
+                                            : session->unavailableCredentials;
+        session->client = std::make_unique<SupabaseClient>(
+            session->server->url(), session->server->apiKey(), *session->preferences, sessionStore);
         roots.secrets = AppSecrets(session->server->url().toString(), session->server->apiKey());
     } else if (mode == QLatin1String("failingProfile")) {
         auto backend = std::make_unique<FailingProfileBackend>();

@@ -34,8 +34,9 @@ public:
     int dropCount() const { return m_dropCount; }
 
 public slots:
-    // mode: "local" (no backend), "backend" (the loopback server), "failingProfile" (signed in,
-    // and reading the profile fails).
+    // mode: "local" (no backend), "backend" (the loopback server), "noSecretService" (the
+    // loopback server, and no credential store keeps the session), "failingProfile" (signed
+    // in, and reading the profile fails).
     bool start(const QString& mode);
 
     // Backend accounts and answers.

@@ -203,6 +203,20 @@ Item {
             tryCompare(accountModel, "signedIn", true)
         }
 
+        function test_signInWithoutSecretService() {
+            const page = openPage("noSecretService")
+            harness.addUser("ada@example.com", "analytical", "Ada Lovelace", true)
+            mouseClick(child(page, "modeLink"))
+            fill(page, "", "ada@example.com", "analytical")
+            mouseClick(child(page, "submitButton"))
+            // What is missing and how to start it, and the page stays.
+            tryVerify(function() { return page.form.errorMessage.indexOf("Secret Service") >= 0 })
+            verify(page.form.errorMessage.indexOf("gnome-keyring-daemon --unlock") >= 0)
+            verify(child(page, "errorBanner").visible)
+            compare(appRouter.location, "/auth")
+            compare(accountModel.signedIn, false)
+        }
+
         function test_completionAfterThePageWentAway() {
             const page = openPage("backend")
             mouseClick(child(page, "modeLink"))

@@ -2,6 +2,7 @@
 #include "services/cloud/pkce.h"
 #include "services/cloud/supabase_client.h"
 #include "support/loopback_backend_server.h"
+#include "support/unavailable_credential_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -90,6 +91,7 @@ private slots:
     void signInSuccess();
     void signInRejected_data();
     void signInRejected();
+    void signInWithoutCredentialStore();
     void signUpWithSession();
     void signUpAwaitingConfirmation();
     void pkceRoundTrip();
@@ -101,6 +103,7 @@ private slots:
     void refreshBeforeExpiredRequest();
     void singleRefreshInFlight();
     void rejectedRefreshOfExpiredSessionSignsOut();
+    void offlineRefreshBacksOff();
     void restoreOnInitialize();
     void restoreExpiredSessionRefreshes();
     void restoreUnreadableSession();
@@ -232,6 +235,26 @@ void TestSupabaseClient::signInRejected()
         QCoro::waitFor(f.client->signInWithPassword(QLatin1String(kEmail), password));
     QCOMPARE(legacy.error(), "Invalid login credentials");
     QVERIFY(f.client->lastFailureWasRejection());
+}
+
+void TestSupabaseClient::signInWithoutCredentialStore()
+{
+    UnavailableCredentialStore unavailable;
+    Fixture f;
+    f.server.addUser(QLatin1String(kEmail), QLatin1String(kPassword), "Ada");
+    SupabaseClient client(f.server.url(), f.server.apiKey(), *f.preferences, unavailable);
+    QSignalSpy changes(&client, &BackendClient::authStateChanged);
+
+    const Result<AuthSession> session =
+        QCoro::waitFor(client.signInWithPassword(QLatin1String(kEmail), QLatin1String(kPassword)));
+
+    // Not reported as a sign-in that the next start would have forgotten.
+    QVERIFY(!session.ok());
+    QCOMPARE(session.error(), CredentialStore::unavailableMessage);
+    QVERIFY(session.error().contains("gnome-keyring-daemon --unlock"));
+    QVERIFY(!client.currentSession());
+    QCOMPARE(changes.size(), 0);
+    QVERIFY(!client.hasPersistedSession());
 }
 
 void TestSupabaseClient::signUpWithSession()
@@ -457,6 +480,44 @@ void TestSupabaseClient::rejectedRefreshOfExpiredSessionSignsOut()
     QCOMPARE(f.client->latestAuthState().event, AuthEvent::SignedOut);
     QVERIFY(!f.client->hasPersistedSession());
     QVERIFY(!f.credentials.read(f.client->storageKey()));
+}
+
+void TestSupabaseClient::offlineRefreshBacksOff()
+{
+    Fixture f;
+    f.server.accessTokenLifetime = 5; // inside the margin: every check wants a refresh
+    f.signIn();
+    const int failures = 6;
+    for (int i = 0; i < failures; ++i) {
+        f.server.script("/auth/v1/token",
+                        LoopbackResponse::json(503, QJsonObject{{"message", "offline"}}));
+    }
+    const auto refreshes = [&f] { return f.server.countRequests("POST", "/auth/v1/token"); };
+    const int signIns = refreshes();
+    QLoggingCategory::setFilterRules(QStringLiteral("lorimek.*=true"));
+    capturedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+
+    // The periodic check fails once, then leaves the backend alone for the back-off.
+    f.client->setRefreshInterval(5ms);
+    QTRY_COMPARE(f.client->refreshRetryDelay(), 20s);
+    QTest::qWait(300);
+    QCOMPARE(refreshes(), signIns + 1);
+    // Every further failure doubles the wait, up to five minutes.
+    for (const std::chrono::seconds expected : {40s, 80s, 160s, 300s, 300s}) {
+        QVERIFY(!QCoro::waitFor(f.client->refreshSession()).ok());
+        QCOMPARE(f.client->refreshRetryDelay(), expected);
+    }
+    QCOMPARE(refreshes(), signIns + failures);
+    // Back online: the next refresh works and the wait is gone.
+    QVERIFY(QCoro::waitFor(f.client->refreshSession()).ok());
+    QCOMPARE(f.client->refreshRetryDelay(), 0s);
+
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    // One line when refreshes start failing, one when they work again.
+    QCOMPARE(capturedMessages.filter("session refresh failed").size(), 1);
+    QCOMPARE(capturedMessages.filter("session refresh works again").size(), 1);
 }
 
 void TestSupabaseClient::restoreOnInitialize()

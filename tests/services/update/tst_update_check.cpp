@@ -113,12 +113,22 @@ void TestUpdateCheck::manifest_data()
         << info("1.3.0", "", "http://cdn.example.com/L.exe");
     QTest::newRow("no address: home page")
         << manifest({{"version", "1.3.0"}}) << info("1.3.0", "", site + "/");
-    QTest::newRow("other scheme stays on the site")
+    QTest::newRow("other scheme: home page")
         << manifest({{"version", "1.3.0"}, {"windows", "file:///etc/passwd"}})
-        << info("1.3.0", "", site + "file:///etc/passwd");
-    QTest::newRow("httpx scheme stays on the site")
+        << info("1.3.0", "", site + "/");
+    QTest::newRow("httpx scheme: home page")
         << manifest({{"version", "1.3.0"}, {"windows", "httpx://evil"}})
-        << info("1.3.0", "", site + "httpx://evil");
+        << info("1.3.0", "", site + "/");
+    QTest::newRow("http without a host: home page")
+        << manifest({{"version", "1.3.0"}, {"windows", "http:evil"}})
+        << info("1.3.0", "", site + "/");
+    // Joined as text, "@host" would turn the site into a user name of another host.
+    QTest::newRow("at sign stays on the site")
+        << manifest({{"version", "1.3.0"}, {"windows", "@evil.example/x"}})
+        << info("1.3.0", "", site + "/app/@evil.example/x");
+    QTest::newRow("path relative to the manifest")
+        << manifest({{"version", "1.3.0"}, {"windows", "../get/Lorimek.exe"}})
+        << info("1.3.0", "", site + "/get/Lorimek.exe");
     QTest::newRow("build suffix newer") << manifest({{"version", "1.3.0+7"}, {"windows", "/d"}})
                                         << info("1.3.0+7", "", site + "/d");
     QTest::newRow("build suffix same")
