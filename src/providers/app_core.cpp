@@ -10,7 +10,8 @@
 #include "services/cloud/backend_client.h"
 
 #include <QCoreApplication>
-#include <QCoroTimer>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
 
 AppCore::AppCore(Options options)
     : m_options(std::move(options))
@@ -85,15 +86,13 @@ QCoro::Task<void> AppCore::connectBackend()
 
 QCoro::Task<void> AppCore::waitForStoredSession()
 {
-    const QDateTime deadline = m_options.clock().addMSecs(m_options.sessionWait.count());
-    while (true) {
-        if (m_client->currentSession()) {
-            co_return;
-        }
-        if (m_options.clock() >= deadline) {
-            co_return;
-        }
-        co_await QCoro::sleepFor(m_options.sessionPoll);
+    // Woken by the client's announcements rather than by polling. The client lives as long as
+    // this core, which start() holds until the wait is over.
+    const QDeadlineTimer deadline(m_options.sessionWait);
+    BackendClient* const client = m_client.get();
+    while (!client->currentSession() && !deadline.hasExpired()) {
+        const std::chrono::milliseconds left(std::max<qint64>(1, deadline.remainingTime()));
+        co_await qCoro(client, &BackendClient::authStateChanged, left);
     }
 }
 

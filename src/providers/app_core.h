@@ -41,7 +41,6 @@ public:
         bool recognizeText = true;                    // false: images have no text (--ocr none)
         std::function<QDateTime()> libraryClock;      // "now" of searches; default: the clock
         std::chrono::milliseconds sessionWait{5000};
-        std::chrono::milliseconds sessionPoll{50};
         std::chrono::milliseconds checkpointInterval{30000};
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     };

@@ -449,16 +449,22 @@ void ServiceGraph::onSettingsChanged(const AppSettings& previous, const AppSetti
 void ServiceGraph::startRescan(const QStringList& folders, const QStringList& excludePatterns)
 {
     // Nobody waits for a rescan: its failure goes to the log and the application carries on.
-    [](IndexingPipeline& pipeline, QStringList folders, QStringList patterns) -> QCoro::Task<void> {
+    // The graph may be torn down meanwhile, so the pipeline is held by a guard.
+    const QPointer<IndexingPipeline> guarded(&indexingPipelineProvider());
+    [](QPointer<IndexingPipeline> pipeline, QStringList folders,
+       QStringList patterns) -> QCoro::Task<void> {
+        if (!pipeline) {
+            co_return;
+        }
         try {
-            const Status outcome = co_await pipeline.rescan(folders, patterns);
+            const Status outcome = co_await pipeline->rescan(folders, patterns);
             if (!outcome.ok()) {
                 qCWarning(lcLorimek).noquote() << "Rescan failed:" << outcome.error();
             }
         } catch (const std::exception& error) {
             qCWarning(lcLorimek).noquote() << "Rescan failed:" << error.what();
         }
-    }(indexingPipelineProvider(), folders, excludePatterns);
+    }(guarded, folders, excludePatterns);
 }
 
 QCoro::Task<void> ServiceGraph::_backfillDimensions(ScreenshotRepository& repository)

@@ -9,22 +9,35 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
-// A client whose stored session shows up only after a number of checks (never when -1).
+// A client whose stored session is announced some time after it was made (never when -1);
+// counts how often start-up looks at it.
 class SlowRestoringClient : public FakeBackendClient {
 public:
-    int checksUntilSession = -1;
     mutable int checks = 0;
+
+    void restoreAfter(int milliseconds)
+    {
+        if (milliseconds < 0) {
+            return;
+        }
+        const auto restore = [this] {
+            setSession(AuthSession{"token", "refresh", {}, {}}, AuthEvent::InitialSession);
+        };
+        if (milliseconds == 0) {
+            restore();
+        } else {
+            QTimer::singleShot(milliseconds, this, restore);
+        }
+    }
 
     std::optional<AuthSession> currentSession() const override
     {
         ++checks;
-        if (checksUntilSession >= 0 && checks > checksUntilSession) {
-            return AuthSession{"token", "refresh", {}, {}};
-        }
-        return std::nullopt;
+        return FakeBackendClient::currentSession();
     }
 };
 
@@ -32,7 +45,6 @@ struct Harness {
     QTemporaryDir dir;
     SlowRestoringClient* client = nullptr;
     int factoryCalls = 0;
-    qint64 clockMs = 0;
 
     AppCore::Options options(bool withBackend, QStringList arguments = {})
     {
@@ -48,16 +60,11 @@ struct Harness {
         o.clientFactory = [this](const AppSecrets&, QSettings&, CredentialStore&) {
             ++factoryCalls;
             auto created = std::make_unique<SlowRestoringClient>();
-            created->checksUntilSession = checksUntilSession;
+            created->restoreAfter(restoreAfterMs);
             client = created.get();
             return created;
         };
-        // Each reading of the clock moves it one second, so the 5-second wait ends quickly.
-        o.clock = [this] {
-            clockMs += 1000;
-            return QDateTime::fromMSecsSinceEpoch(clockMs);
-        };
-        o.sessionPoll = std::chrono::milliseconds(1);
+        o.sessionWait = std::chrono::milliseconds(300);
         return o;
     }
 
@@ -68,7 +75,7 @@ struct Harness {
         prefs.sync();
     }
 
-    int checksUntilSession = -1;
+    int restoreAfterMs = -1;
 };
 
 std::unique_ptr<AppCore> startCore(AppCore::Options options)
@@ -99,28 +106,32 @@ private slots:
     void storedSessionWait_data()
     {
         QTest::addColumn<bool>("marker");
-        QTest::addColumn<int>("checksUntilSession");
-        QTest::addColumn<int>("expectedChecks");
-        QTest::newRow("no marker: no wait") << false << -1 << 0;
-        QTest::newRow("back at once") << true << 0 << 1;
-        QTest::newRow("back after three polls") << true << 3 << 4;
-        // The deadline is 5 clock seconds away and each check reads the clock once more.
-        QTest::newRow("never back: gives up at the deadline") << true << -1 << 5;
+        QTest::addColumn<int>("restoreAfterMs");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("mostChecks");
+        QTest::newRow("no marker: no wait") << false << 0 << true << 0;
+        QTest::newRow("back at once") << true << 0 << true << 1;
+        // Woken by the announcement, not by polling: one look before, one after.
+        QTest::newRow("back later") << true << 100 << true << 2;
+        // One look after the wait's timer (and one more should the timer fire a little early).
+        QTest::newRow("never back: gives up at the deadline") << true << -1 << false << 3;
     }
 
     void storedSessionWait()
     {
         QFETCH(bool, marker);
-        QFETCH(int, checksUntilSession);
-        QFETCH(int, expectedChecks);
+        QFETCH(int, restoreAfterMs);
+        QFETCH(bool, signedIn);
+        QFETCH(int, mostChecks);
         Harness h;
-        h.checksUntilSession = checksUntilSession;
+        h.restoreAfterMs = restoreAfterMs;
         if (marker) {
             h.persistSessionMarker();
         }
         auto core = startCore((h.options(true)));
         QCOMPARE(h.factoryCalls, 1);
-        QCOMPARE(h.client->checks, expectedChecks);
+        QVERIFY2(h.client->checks <= mostChecks, qPrintable(QString::number(h.client->checks)));
+        QCOMPARE(core->backendClient()->latestAuthState().session.has_value(), signedIn);
     }
 
     void launchLink_data()

@@ -10,6 +10,7 @@
 #include "services/ai/edge_function_enrichment_service.h"
 #include "services/ai/heuristic_enrichment_service.h"
 #include "services/indexing/indexing_pipeline.h"
+#include "services/ocr/tesseract_ocr_service.h"
 #include "services/search/embedding_service.h"
 #include "services/search/vector_index.h"
 #include "services/watcher/screenshot_watcher.h"
@@ -28,6 +29,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include <signal.h>
 
 namespace {
 
@@ -60,14 +63,15 @@ struct Harness {
     FakeBackendClient backend;
     std::unique_ptr<ServiceGraph> graph;
 
-    explicit Harness(bool withBackend = false)
+    explicit Harness(bool withBackend = false,
+                     ServiceGraph::OcrMode ocrMode = ServiceGraph::OcrMode::None)
     {
         ServiceGraph::Roots roots;
         roots.database = db.get();
         roots.preferences = &preferences;
         roots.supportDirectory = dir.path();
         roots.credentials = &credentials;
-        roots.ocrMode = ServiceGraph::OcrMode::None;
+        roots.ocrMode = ocrMode;
         if (withBackend) {
             roots.backendClient = &backend;
             roots.secrets = AppSecrets("https://abcdref.supabase.co", "sb_publishable_x");
@@ -177,6 +181,8 @@ private slots:
     void backfillFillsDimensions();
     void slicedBootstrapEndsInTheSameState();
     void graphTornDownBetweenSlices();
+    void graphTornDownMidRescan();
+    void graphTornDownMidRecognition();
     void missingRootEntryFails_data();
     void missingRootEntryFails();
 
@@ -447,6 +453,53 @@ void TestServiceGraph::graphTornDownBetweenSlices()
     QVERIFY(!outcome->value().ok());
     // The event loop goes on without the graph.
     QTest::qWait(50);
+}
+
+void TestServiceGraph::graphTornDownMidRescan()
+{
+    Harness h;
+    const QString shots = h.folder("shots");
+    for (int i = 0; i < 300; ++i) {
+        writePng(shots + QString("/shot-%1.png").arg(i), 4, 3);
+    }
+    QVERIFY(h.setFolders({shots}, {}).ok());
+    h.graph->indexingPipelineProvider().setSliceMilliseconds(0);
+    // The bootstrap returns with the rescan under way, waiting for its next slice.
+    QVERIFY(wait(h.graph->appBootstrapProvider()).ok());
+    const qint64 rows = h.db->queryInt("SELECT count(*) FROM screenshots");
+    QVERIFY(rows < 300);
+
+    h.graph.reset();
+    // The rescan resumes, finds the pipeline gone and ends: nothing more is written.
+    QTest::qWait(300);
+    QCOMPARE(h.db->queryInt("SELECT count(*) FROM screenshots"), rows);
+}
+
+void TestServiceGraph::graphTornDownMidRecognition()
+{
+    qputenv("LORIMEK_OCR_HELPER",
+            QDir(qEnvironmentVariable("LORIMEK_BIN_DIR")).filePath("ocr_fake_helper").toUtf8());
+    Harness h(false, ServiceGraph::OcrMode::Platform);
+    const QString shots = h.folder("shots");
+    writePng(shots + "/stuck.png", 8, 6);
+    QFile command(shots + "/stuck.png.cmd");
+    QVERIFY(command.open(QIODevice::WriteOnly));
+    command.write("hang");
+    command.close();
+    QVERIFY(h.setFolders({shots}, {}).ok());
+    QVERIFY(wait(h.graph->appBootstrapProvider()).ok());
+    auto& recognition = dynamic_cast<TesseractOcrService&>(h.graph->ocrServiceProvider());
+    QTRY_VERIFY(recognition.helperProcessId() != 0);
+    QTRY_COMPARE(h.statusOf(shots + "/stuck.png"), QString("processing"));
+    const qint64 helper = recognition.helperProcessId();
+
+    // Torn down while the image is being read: the helper is ended with the graph, and the
+    // file's processing ends without a graph to report to.
+    h.graph.reset();
+    QTest::qWait(200);
+    QCOMPARE(::kill(pid_t(helper), 0), -1);
+    QCOMPARE(h.statusOf(shots + "/stuck.png"), QString("processing"));
+    qunsetenv("LORIMEK_OCR_HELPER");
 }
 
 void TestServiceGraph::missingRootEntryFails_data()

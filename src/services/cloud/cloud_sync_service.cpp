@@ -140,17 +140,19 @@ QCoro::Task<> CloudSyncService::pushScreenshot(Screenshot screenshot, Embedding 
     if (!user) {
         co_return;
     }
-    // Counted so that a headless run can wait for its pushes before it exits.
+    // Counted so that a headless run can wait for its pushes before it exits. The service may
+    // be gone by the time a push ends: nothing of it is touched then.
+    const QPointer<CloudSyncService> self(this);
     ++m_pushesInFlight;
-    const auto settle = qScopeGuard([this] {
-        if (--m_pushesInFlight == 0) {
-            emit pushesSettled();
+    const auto settle = qScopeGuard([self] {
+        if (self && --self->m_pushesInFlight == 0) {
+            emit self->pushesSettled();
         }
     });
     // Named values, not temporaries, in co_await calls: GCC 12 destroys those twice.
     const QJsonObject row = screenshotRow(user->id, screenshot, embedding);
     const Status upserted = co_await client->upsert(screenshotsTable, row, conflictColumns);
-    if (!upserted.ok() || !client || !m_imageUploadEnabled ||
+    if (!upserted.ok() || !client || !self || !self->m_imageUploadEnabled ||
         !QFileInfo(screenshot.path()).isFile()) {
         co_return;
     }

@@ -15,7 +15,7 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
-#include <QCoroTimer>
+#include <QPointer>
 
 #include <memory>
 
@@ -186,7 +186,18 @@ SupabaseClient::SupabaseClient(QUrl url, QString publishableKey, QSettings& pref
     initialize();
 }
 
-SupabaseClient::~SupabaseClient() = default;
+SupabaseClient::~SupabaseClient()
+{
+    // Requests still under way end now, as failures: their replies go away with this client,
+    // and a coroutine waiting for one would otherwise never resume. What they resume into sees
+    // m_closing and changes nothing.
+    m_closing = true;
+    m_refreshTimer.stop();
+    const QList<QNetworkReply*> inFlight = m_network.findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : inFlight) {
+        reply->abort();
+    }
+}
 
 QString SupabaseClient::projectReference(const QUrl& url)
 {
@@ -250,7 +261,7 @@ QCoro::Task<> SupabaseClient::restore()
     // backend cannot be reached, in which case the stored one is kept for later attempts.
     const Status refreshed = co_await refreshSession();
     m_restoring = false;
-    if (refreshed.ok() || m_state.session) {
+    if (m_closing || refreshed.ok() || m_state.session) {
         co_return;
     }
     if (!m_sessionJson.isEmpty()) {
@@ -260,23 +271,15 @@ QCoro::Task<> SupabaseClient::restore()
 
 QCoro::Task<bool> SupabaseClient::waitForRestoredSession(std::chrono::milliseconds limit)
 {
-    const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(limit.count());
-    QPointer<SupabaseClient> self(this);
-    while (true) {
-        if (!self) {
-            co_return false;
-        }
-        if (self->m_state.session) {
-            co_return true;
-        }
-        if (QDateTime::currentDateTimeUtc() >= deadline) {
-            co_return false;
-        }
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(50ms);
-        co_await timer;
+    // Woken by the next announcement (or the deadline) rather than by polling.
+    const QPointer<SupabaseClient> self(this);
+    const QDeadlineTimer deadline(limit);
+    while (self && !self->m_state.session && !deadline.hasExpired()) {
+        const std::chrono::milliseconds left(std::max<qint64>(1, deadline.remainingTime()));
+        SupabaseClient* const client = self.data();
+        co_await qCoro(client, &BackendClient::authStateChanged, left);
     }
+    co_return self && self->m_state.session.has_value();
 }
 
 bool SupabaseClient::isExpiring(const AuthSession& session, std::chrono::seconds margin) const
@@ -336,9 +339,20 @@ QNetworkRequest SupabaseClient::makeRequest(Service service, const QUrl& url,
     return request;
 }
 
+SupabaseClient::Reply SupabaseClient::closedReply()
+{
+    Reply closed;
+    closed.transportFailed = true;
+    closed.transportError = QStringLiteral("The cloud client was closed.");
+    return closed;
+}
+
 QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetworkRequest request,
                                                         QByteArray body, QIODevice* device)
 {
+    if (m_closing) {
+        co_return closedReply();
+    }
     QNetworkReply* raw = nullptr;
     if (method == "GET") {
         raw = m_network.get(request);
@@ -350,6 +364,9 @@ QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetw
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
     co_await reply.get();
 
+    if (m_closing) {
+        co_return closedReply();
+    }
     Reply result;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
@@ -408,11 +425,30 @@ QCoro::Task<bool> SupabaseClient::ensureFreshSession()
 // ---------------------------------------------------------------------------------------------
 // Session
 
+// Waits for the refresh under way and gives its outcome without reading the client again.
+struct SupabaseClient::RefreshWaiter {
+    explicit RefreshWaiter(SupabaseClient* owner)
+        : client(owner)
+    {
+    }
+    SupabaseClient* client;
+    std::coroutine_handle<> waiting;
+    Status outcome = Done{};
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> caller)
+    {
+        waiting = caller;
+        client->m_refreshWaiters.push_back(this);
+    }
+    Status await_resume() { return std::move(outcome); }
+};
+
 QCoro::Task<Status> SupabaseClient::refreshSession()
 {
     if (m_refreshing) {
-        co_await qCoro(this, &SupabaseClient::refreshSettled);
-        co_return m_lastRefresh;
+        RefreshWaiter waiter(this);
+        co_return co_await waiter;
     }
     const QString refreshToken = text(m_sessionJson, QStringLiteral("refresh_token"));
     if (refreshToken.isEmpty()) {
@@ -433,7 +469,9 @@ QCoro::Task<Status> SupabaseClient::refreshSession()
     const bool superseded = m_sessionJson != held;
     std::optional<QJsonObject> json = reply.status == 200 ? parseObject(reply.body) : std::nullopt;
     std::optional<AuthSession> session = json ? parseSession(*json) : std::nullopt;
-    if (superseded) {
+    if (m_closing) {
+        outcome = failed<Done>(reply.transportError);
+    } else if (superseded) {
         outcome = failed<Done>(QStringLiteral("The session changed during the refresh."));
     } else if (session) {
         if (m_retryDelay > 0s) {
@@ -462,8 +500,12 @@ QCoro::Task<Status> SupabaseClient::refreshSession()
         }
     }
     m_refreshing = false;
-    m_lastRefresh = outcome;
-    emit refreshSettled();
+    // Handed over directly, not through a queued signal: a waiter must resume even when this
+    // client is on its way out.
+    for (RefreshWaiter* waiter : std::exchange(m_refreshWaiters, {})) {
+        waiter->outcome = outcome;
+        waiter->waiting.resume();
+    }
     co_return outcome;
 }
 

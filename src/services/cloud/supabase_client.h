@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 class CredentialStore;
 
@@ -49,7 +50,7 @@ public:
     // stored session was refused by the backend).
     void initialize();
     bool isRestoring() const { return m_restoring; }
-    // Polls every 50 ms until a current session exists or `limit` has passed.
+    // Waits until a current session exists or `limit` has passed.
     QCoro::Task<bool> waitForRestoredSession(std::chrono::milliseconds limit);
 
     // The transfer time-out of each request (30 s unless set).
@@ -86,11 +87,9 @@ public:
     // Refreshes the session now (one refresh at a time; concurrent callers share its outcome).
     QCoro::Task<Status> refreshSession();
 
-signals:
-    // Internal: a refresh finished; callers that waited for it read its outcome.
-    void refreshSettled();
-
 private:
+    struct RefreshWaiter;
+
     struct Reply {
         int status = 0;
         QByteArray body;
@@ -105,6 +104,8 @@ private:
     QNetworkRequest makeRequest(Service service, const QUrl& url, bool withUserToken) const;
     QCoro::Task<Reply> send(QByteArray method, QNetworkRequest request, QByteArray body,
                             QIODevice* device = nullptr);
+    // What a request gets once this client is being destroyed.
+    static Reply closedReply();
     // Refreshes first when the access token is about to expire; false when that failed.
     QCoro::Task<bool> ensureFreshSession();
 
@@ -144,7 +145,9 @@ private:
     bool m_initialized = false;
     bool m_restoring = false;
     bool m_refreshing = false;
-    Status m_lastRefresh = Done{};
+    bool m_closing = false;
+    // Callers waiting for the refresh under way; each gets its outcome.
+    std::vector<RefreshWaiter*> m_refreshWaiters;
     std::chrono::seconds m_retryDelay{0};
     QDeadlineTimer m_retryAfter;
 };

@@ -14,6 +14,8 @@
 
 #include <QCoroTask>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 AppSettings settings(bool sync, bool images)
@@ -73,6 +75,7 @@ private slots:
     void secondPushUpdatesOneRow();
     void pushUploadsTheImage();
     void pushErrorsAreSilent();
+    void serviceDeletedMidPush();
     void accountStateFollowsTheStream();
     void profileWithAndWithoutRow();
     void profileOfAnotherUserIsNeverShown();
@@ -348,6 +351,39 @@ void TestCloudSyncService::pushErrorsAreSilent()
     QCoro::waitFor(cloud.pushScreenshot(sampleScreenshot(path), sampleEmbedding()));
     // The failed upsert ends the push: no upload after it.
     QCOMPARE(client.calls.size(), 1);
+}
+
+void TestCloudSyncService::serviceDeletedMidPush()
+{
+    QTemporaryDir dir;
+    LoopbackBackendServer server;
+    QVERIFY(server.listen());
+    QSettings preferences(dir.filePath("prefs.ini"), QSettings::IniFormat);
+    InMemoryCredentialStore credentials;
+    SupabaseClient client(server.url(), server.apiKey(), preferences, credentials);
+    server.addUser("ada@example.com", "secret-pass");
+    auto cloud = std::make_unique<CloudSyncService>(&client);
+    cloud->applySettings(settings(true, true));
+    QCOMPARE(QCoro::waitFor(cloud->signIn("ada@example.com", "secret-pass")), std::nullopt);
+    const QString path = dir.filePath("shot.png");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("image bytes");
+    file.close();
+    LoopbackResponse late = LoopbackResponse::text(201, {});
+    late.delay = 200ms;
+    server.script("/rest/v1/screenshots", late);
+    const int answered = server.answeredRequests();
+
+    QCoro::Task<> push = cloud->pushScreenshot(sampleScreenshot(path), sampleEmbedding());
+    QTRY_COMPARE(server.countRequests("POST", "/rest/v1/screenshots"), 1);
+    // Gone while the push waits for the backend: the push ends without touching it, and
+    // nothing is uploaded on its behalf.
+    cloud.reset();
+    QTRY_COMPARE(server.answeredRequests(), answered + 1);
+    QTRY_VERIFY(push.isReady());
+    QTest::qWait(50);
+    QVERIFY(server.objects.isEmpty());
 }
 
 void TestCloudSyncService::accountStateFollowsTheStream()

@@ -104,6 +104,7 @@ private slots:
     void singleRefreshInFlight();
     void rejectedRefreshOfExpiredSessionSignsOut();
     void offlineRefreshBacksOff();
+    void clientDeletedMidRefresh();
     void restoreOnInitialize();
     void restoreExpiredSessionRefreshes();
     void restoreUnreadableSession();
@@ -518,6 +519,33 @@ void TestSupabaseClient::offlineRefreshBacksOff()
     // One line when refreshes start failing, one when they work again.
     QCOMPARE(capturedMessages.filter("session refresh failed").size(), 1);
     QCOMPARE(capturedMessages.filter("session refresh works again").size(), 1);
+}
+
+void TestSupabaseClient::clientDeletedMidRefresh()
+{
+    Fixture f;
+    f.server.accessTokenLifetime = 5;
+    f.signIn();
+    LoopbackResponse late = LoopbackResponse::json(503, QJsonObject{{"message", "slow"}});
+    late.delay = 500ms;
+    f.server.script("/auth/v1/token", late);
+    QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
+    const QString key = f.client->storageKey();
+
+    // Two callers wait for the same refresh; the client goes away before the backend answers.
+    QCoro::Task<Status> first = f.client->refreshSession();
+    QCoro::Task<Status> second = f.client->refreshSession();
+    QTRY_COMPARE(f.server.countRequests("POST", "/auth/v1/token"), 2);
+    f.client.reset();
+
+    // Both end as failures instead of waiting forever, and the session is left as it was.
+    QVERIFY(first.isReady());
+    QVERIFY(second.isReady());
+    QVERIFY(!QCoro::waitFor(std::move(first)).ok());
+    QVERIFY(!QCoro::waitFor(std::move(second)).ok());
+    QCOMPARE(changes.size(), 0);
+    QVERIFY(f.credentials.read(key));
+    QVERIFY(f.preferences->contains(key));
 }
 
 void TestSupabaseClient::restoreOnInitialize()

@@ -9,7 +9,7 @@ if(TARGET tst_tesseract_ocr_service)
     add_dependencies(tst_tesseract_ocr_service ocr_fake_helper lorimek-ocr)
 endif()
 # The pipeline's and the command line's tests run recognition through the stand-in helper too.
-foreach(test tst_indexing_pipeline tst_cli)
+foreach(test tst_indexing_pipeline tst_cli tst_service_graph)
     if(TARGET ${test})
         add_dependencies(${test} ocr_fake_helper)
     endif()
