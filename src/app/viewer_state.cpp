@@ -213,11 +213,16 @@ void ViewerState::closeViewer()
 
 void ViewerState::copyText()
 {
-    const QString text = copyableText();
-    if (text.isEmpty() || !m_writeText) {
+    copyTextOf(copyableText());
+}
+
+void ViewerState::copyTextOf(const QString& text)
+{
+    const QString copied = text.trimmed();
+    if (copied.isEmpty() || !m_writeText) {
         return;
     }
-    m_writeText(text);
+    m_writeText(copied);
     emit notice(QStringLiteral("Text copied to clipboard"));
 }
 
@@ -232,6 +237,13 @@ void ViewerState::showInFolder()
 {
     if (const auto shot = selected()) {
         run(Action::Reveal, shot->path());
+    }
+}
+
+void ViewerState::showInFolderOf(const QString& path)
+{
+    if (!path.isEmpty()) {
+        run(Action::Reveal, path);
     }
 }
 

@@ -93,6 +93,9 @@ public slots:
     void copyImage();
     void showInFolder();
     void openWithDefaultApp();
+    // The same for a screenshot the viewer need not show (a card's menu).
+    void copyTextOf(const QString& text);
+    void showInFolderOf(const QString& path);
 
 signals:
     void selectedChanged();

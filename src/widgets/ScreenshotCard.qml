@@ -27,8 +27,11 @@ Item {
     property string ocrText
 
     // The screenshot menu ("···"): a component shown left of the favourite button while the
-    // card is hovered or focused. It can read `card` (screenshotId, path, ocrText, list, row).
+    // card is hovered or focused, or while it says it is `engaged` (its menu open, its own
+    // focus). Its `card` property, when it has one, is set to this card.
     property Component menu: null
+    // The collection whose page shows the card, or -1.
+    property int collectionId: -1
 
     readonly property bool selected: viewerState.selectedId === screenshotId
     readonly property bool hovered: hover.hovered
@@ -218,7 +221,8 @@ Item {
                     objectName: "cardMenuSlot"
                     active: card.menu !== null
                     sourceComponent: card.menu
-                    visible: card.emphasised
+                    visible: card.emphasised || (item !== null && item.engaged === true)
+                    onLoaded: if (item.card !== undefined) item.card = card
                 }
                 Loader {
                     id: heart

@@ -80,6 +80,7 @@ CardScroller {
             path: model.path
             ocrText: model.ocrText
             menu: grid.cardMenu
+            collectionId: grid.collectionId
             onActiveFocusChanged: if (activeFocus) grid.reveal(y, height)
         }
     }

@@ -27,6 +27,10 @@ Item {
             AppShell { width: 1440; height: 900 }
         }
         Component {
+            id: noticeSpy
+            SignalSpy { target: viewerState; signalName: "notice" }
+        }
+        Component {
             id: detailComponent
             CollectionDetailPage { width: stage.width; height: stage.height }
         }
@@ -244,6 +248,171 @@ Item {
             testLibrary.deleteCollection(id)
             tryVerify(() => child(page, "collectionNotFound").visible)
             verify(!child(page, "collectionHeader").visible)
+        }
+
+        // The screenshot card of `shotId` under `root`, or null.
+        function screenshotCard(root, shotId) {
+            const items = [root]
+            while (items.length > 0) {
+                const item = items.pop()
+                if (item.objectName === "screenshotCard" && item.screenshotId === shotId)
+                    return item
+                for (let i = 0; i < item.children.length; ++i)
+                    items.push(item.children[i])
+            }
+            return null
+        }
+
+        // Opens the "···" menu of a card by keyboard: focus on the card, Tab to the button,
+        // Space. Returns the button.
+        function openCardMenu(page, shotId) {
+            let target = null
+            tryVerify(() => (target = screenshotCard(page, shotId)) !== null, 5000)
+            target.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            const button = child(target, "screenshotMenuButton")
+            verify(button.activeFocus, "Tab did not reach the card's menu button")
+            keyClick(Qt.Key_Space)
+            tryCompare(child(button, "screenshotMenu"), "opened", true)
+            return button
+        }
+
+        // The entry of `menu` showing `text`, or null.
+        function entry(menu, text) {
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if (item && item.text === text)
+                    return item
+            }
+            return null
+        }
+
+        // Opens "Add to collection" of an open screenshot menu and returns the submenu.
+        function openAddMenu(button) {
+            const menu = child(button, "screenshotMenu")
+            mouseClick(entry(menu, "Add to collection"))
+            const sub = child(button, "addToCollectionMenu")
+            tryCompare(sub, "opened", true)
+            return sub
+        }
+
+        function test_cardMenuAddsAndRemovesMemberships() {
+            const trips = testLibrary.createCollection("Trips")
+            const receipts = testLibrary.createCollection("Receipts")
+            const ticket = testLibrary.addScreenshot("Train ticket", "Zurich HB 08:12 Platform 7")
+            const map = testLibrary.addScreenshot("City map")
+            testLibrary.addToCollection(trips, ticket)
+            testLibrary.addToCollection(trips, map)
+            const list = createTemporaryObject(listComponent, stage, { width: 700, height: 400 })
+            const page = createTemporaryObject(detailComponent, stage, { collectionId: trips })
+            waitForRendering(page)
+            tryCompare(child(page, "collectionTotal"), "text", "2")
+
+            // The ticket belongs to Trips only: Trips checked, Receipts not.
+            let button = openCardMenu(page, ticket)
+            const menu = child(button, "screenshotMenu")
+            verify(entry(menu, "Remove from this collection").visible)
+            verify(entry(menu, "Copy text").visible)
+            verify(entry(menu, "Show in folder").visible)
+            let sub = openAddMenu(button)
+            compare(entry(sub, "Trips").checked, true)
+            compare(entry(sub, "Receipts").checked, false)
+            verify(entry(sub, "New collection\u2026") !== null)
+            mouseClick(entry(sub, "Receipts"))
+            tryCompare(menu, "visible", false)
+            compare(testLibrary.collectionsOf(ticket).map(Number).sort(), [trips, receipts].sort())
+            tryCompare(findChild(card(list, receipts), "collectionCount"), "text", "1")
+
+            // Choosing a checked collection takes the screenshot out: it leaves this page.
+            button = openCardMenu(page, ticket)
+            sub = openAddMenu(button)
+            compare(entry(sub, "Receipts").checked, true)
+            mouseClick(entry(sub, "Trips"))
+            tryCompare(child(page, "collectionTotal"), "text", "1")
+            tryVerify(() => screenshotCard(page, ticket) === null)
+            compare(testLibrary.collectionsOf(ticket).map(Number), [receipts])
+            tryCompare(findChild(card(list, trips), "collectionCount"), "text", "1")
+
+            // Without recognised text there is nothing to copy; removal empties the page.
+            button = openCardMenu(page, map)
+            const mapMenu = child(button, "screenshotMenu")
+            verify(!entry(mapMenu, "Copy text").visible)
+            mouseClick(entry(mapMenu, "Remove from this collection"))
+            tryVerify(() => child(page, "emptyCollection").visible)
+            compare(child(page, "collectionTotal").text, "0")
+            compare(testLibrary.collectionsOf(map).length, 0)
+        }
+
+        function test_newCollectionFromTheMenuHoldsTheScreenshot() {
+            testLibrary.createCollection("Existing")
+            const shot = testLibrary.addScreenshot("Error dialog", "Access denied")
+            const holder = testLibrary.createCollection("Holder")
+            testLibrary.addToCollection(holder, shot)
+            const page = createTemporaryObject(detailComponent, stage, { collectionId: holder })
+            waitForRendering(page)
+            const button = openCardMenu(page, shot)
+            const sub = openAddMenu(button)
+            mouseClick(entry(sub, "New collection\u2026"))
+            const dialog = child(button, "newCollectionForScreenshotDialog")
+            typeIntoDialog(dialog, "  Bugs to file ", Qt.Key_Return)
+            tryCompare(collectionsModel.list, "count", 3)
+            const created = collectionsModel.list.idAt(0)
+            compare(testLibrary.collection(created).name, "Bugs to file")
+            // Two existed: the third colour.
+            compare(testLibrary.collection(created).color, "#0d9488")
+            compare(testLibrary.collection(created).itemCount, 1)
+            verify(testLibrary.collectionsOf(shot).map(Number).indexOf(created) >= 0)
+
+            // Esc in the dialog creates nothing.
+            const again = openCardMenu(page, shot)
+            mouseClick(entry(openAddMenu(again), "New collection\u2026"))
+            typeIntoDialog(child(again, "newCollectionForScreenshotDialog"), "Not this", Qt.Key_Escape)
+            wait(50)
+            compare(testLibrary.collectionCount(), 3)
+        }
+
+        function test_copyTextFromTheCardMenu() {
+            const holder = testLibrary.createCollection("Notes")
+            const shot = testLibrary.addScreenshot("Wi-Fi", "  Network: Harbour-5G  ")
+            testLibrary.addToCollection(holder, shot)
+            const page = createTemporaryObject(detailComponent, stage, { collectionId: holder })
+            waitForRendering(page)
+            const notices = createTemporaryObject(noticeSpy, testCase)
+            const button = openCardMenu(page, shot)
+            mouseClick(entry(child(button, "screenshotMenu"), "Copy text"))
+            tryCompare(notices, "count", 1)
+            compare(notices.signalArguments[0][0], "Text copied to clipboard")
+        }
+
+        function test_viewerMenuOnACollectionPage() {
+            const holder = testLibrary.createCollection("Viewer")
+            const other = testLibrary.createCollection("Elsewhere")
+            const shot = testLibrary.addScreenshot("Dashboard")
+            testLibrary.addToCollection(holder, shot)
+            appRouter.go("/collections/" + holder)
+            const shell = createTemporaryObject(shellComponent, stage)
+            waitForRendering(shell)
+            let target = null
+            tryVerify(() => (target = screenshotCard(shell, shot)) !== null, 5000)
+            target.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryVerify(() => viewerState.isOpen)
+            const viewer = findChild(shell, "imageViewer")
+            tryVerify(() => findChild(viewer, "viewerButton:Screenshot actions") !== null)
+            const button = findChild(viewer, "viewerButton:Screenshot actions")
+            mouseClick(button)
+            const menu = child(button, "screenshotMenu")
+            tryCompare(menu, "opened", true)
+            verify(entry(menu, "Remove from this collection").visible)
+            verify(!entry(menu, "Copy text").visible)
+            mouseClick(entry(menu, "Add to collection"))
+            const sub = child(button, "addToCollectionMenu")
+            tryCompare(sub, "opened", true)
+            compare(entry(sub, "Viewer").checked, true)
+            mouseClick(entry(sub, "Elsewhere"))
+            tryVerify(() => testLibrary.collection(other).itemCount === 1)
+            viewerState.closeViewer()
+            shell.destroy()
         }
 
         function test_renderGridAndDetail() {

@@ -9,9 +9,10 @@ import "qrc:/features/shell"
 // removed, missing on disk), the exclude patterns committed on Enter and on focus loss, the
 // pause switch reaching the pipeline, the privacy texts per mode, cloud sync when signed in, and
 // a failed save shown to the user.
-Item {
+Rectangle {
     id: stage
     width: 1440
+    color: Theme.pageBackground
     height: 900
 
     TestCase {
@@ -37,6 +38,9 @@ Item {
         }
 
         function show() {
+            // One page at a time: a second one would draw over the first in the renders.
+            if (page)
+                page.destroy()
             page = createTemporaryObject(pageComponent, stage)
             verify(page)
             waitForRendering(page)
@@ -201,7 +205,7 @@ Item {
             const flick = child("settingsScroll")
             flick.contentY = flick.contentHeight - flick.height
             wait(500)
-            grabImage(page).save(renderDir + "/settings_signed_in.png")
+            grabImage(stage).save(renderDir + "/settings_signed_in.png")
 
             testLibrary.signOut()
             tryCompare(settingsModel, "signedIn", false)

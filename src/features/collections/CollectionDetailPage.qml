@@ -14,7 +14,11 @@ Item {
     // This page's collectionByIdProvider entry; released with the page.
     property CollectionDetail detail: null
     readonly property bool found: detail !== null && detail.exists
-    readonly property int total: found ? detail.itemCount : 0
+    // The library controller's count once it has loaded, the store's until then.
+    readonly property int total: !found ? 0
+                               : content.item && !content.item.feed.loading ? content.item.feed.total
+                               : detail.itemCount
+    readonly property bool filled: content.item !== null && (content.item.feed.loading || content.item.feed.total > 0)
 
     Component.onCompleted: detail = collectionsModel.detail(collectionId)
     Component.onDestruction: {
@@ -77,6 +81,8 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: page.detail ? page.detail.displayName : ""
         }
         Text {
             id: count
@@ -87,6 +93,36 @@ Item {
             text: page.total
             font: Theme.body(14)
             color: Theme.muted
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text + (page.total === 1 ? " screenshot" : " screenshots")
+        }
+    }
+
+    // The collection's screenshots exist only while the collection does: a missing one must
+    // not load the whole library.
+    Loader {
+        id: content
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        active: page.found
+        sourceComponent: Item {
+            readonly property alias feed: feed
+
+            LibraryFeed {
+                id: feed
+                collectionId: page.collectionId
+            }
+            ScreenshotGrid {
+                objectName: "collectionGrid"
+                anchors.fill: parent
+                visible: page.filled
+                model: feed.items
+                collectionId: page.collectionId
+                cardMenu: Component { ScreenshotMenuButton { } }
+                onEndReached: feed.loadMore()
+            }
         }
     }
 
@@ -94,7 +130,7 @@ Item {
         objectName: "emptyCollection"
         anchors.horizontalCenter: parent.horizontalCenter
         y: header.y + header.height + Math.max(24, (page.height - header.y - header.height - height) / 2)
-        visible: page.found && page.total === 0
+        visible: page.found && content.item !== null && !page.filled
         icon: "add_photo"
         title: "Empty collection"
         message: "Use \u201cAdd to collection\u201d from any screenshot\u2019s \u00B7\u00B7\u00B7 menu to fill this collection."

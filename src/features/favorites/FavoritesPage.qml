@@ -1,6 +1,7 @@
 import QtQuick
 import Lorimek
 import "qrc:/widgets"
+import "qrc:/features/collections"
 
 // The favourites ("/favorites"): every screenshot marked with the heart, newest first.
 Item {
@@ -32,6 +33,7 @@ Item {
         anchors.fill: parent
         visible: feed.loading || feed.total > 0
         model: feed.items
+        cardMenu: Component { ScreenshotMenuButton { } }
         onEndReached: feed.loadMore()
         header: Row {
             spacing: 12

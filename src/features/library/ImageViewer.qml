@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Lorimek
 import "qrc:/widgets"
+import "qrc:/features/collections"
 
 // The open screenshot over the whole window: a dark backdrop (a click on it closes), the image
 // at full resolution fitted inside the window less its margins, and the row of actions. The
@@ -236,7 +237,20 @@ FocusScope {
             label: "Open with default app"
             onActivated: viewerState.openWithDefaultApp()
         }
-        // The screenshot menu button ("···") goes here.
+        ViewerButton {
+            id: menuButton
+            icon: "more_horiz"
+            label: "Screenshot actions"
+            onActivated: screenshotMenu.popup(menuButton)
+
+            ScreenshotMenu {
+                id: screenshotMenu
+                screenshotId: viewerState.selectedId
+                path: viewerState.selected.path !== undefined ? viewerState.selected.path : ""
+                ocrText: viewerState.copyableText
+                collectionId: appRouter.location.startsWith("/collections/") ? appRouter.collectionId : -1
+            }
+        }
         ViewerButton {
             id: closeButton
             icon: "close"

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Lorimek
 import "qrc:/widgets"
+import "qrc:/features/collections"
 
 // The dashboard ("/"): the library by category, or the search results while a search is
 // active. The browse view stays alive under the results, so clearing the search returns to it
@@ -31,6 +32,7 @@ Item {
             anchors.fill: parent
             visible: browse.showGrid
             model: feed.items
+            cardMenu: Component { ScreenshotMenuButton { } }
             onEndReached: feed.loadMore()
             header: Column {
                 spacing: 0
@@ -98,6 +100,7 @@ Item {
             anchors.fill: parent
             visible: !results.nothingFound
             model: library.searchResults
+            cardMenu: Component { ScreenshotMenuButton { } }
             header: Row {
                 spacing: 12
 

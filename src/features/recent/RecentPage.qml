@@ -1,6 +1,7 @@
 import QtQuick
 import Lorimek
 import "qrc:/widgets"
+import "qrc:/features/collections"
 
 // The daily timeline ("/recent"): the library newest first, one group per day label, each in a
 // regular grid. A card's viewer list is its day, so stepping stays within one day.
@@ -117,6 +118,10 @@ Item {
                     }
                 }
                 Component {
+                    id: cardMenu
+                    ScreenshotMenuButton { }
+                }
+                Component {
                     id: dayCard
                     ScreenshotCard {
                         list: feed.items
@@ -130,6 +135,7 @@ Item {
                         isFavorite: model.isFavorite
                         path: model.path
                         ocrText: model.ocrText
+                        menu: cardMenu
                         onActiveFocusChanged: if (activeFocus) scroller.reveal(cell.y, cell.height)
                     }
                 }
