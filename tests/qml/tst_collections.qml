@@ -287,10 +287,19 @@ Item {
             return null
         }
 
+        // Clicks the entry of the open `menu` showing `text` once the menu has laid out its
+        // entries (until then they overlap at the top and a click lands on another one).
+        function choose(menu, text) {
+            tryVerify(() => !isPolishScheduled(menu.contentItem))
+            const found = entry(menu, text)
+            verify(found !== null, "no entry " + text)
+            mouseClick(found)
+        }
+
         // Opens "Add to collection" of an open screenshot menu and returns the submenu.
         function openAddMenu(button) {
             const menu = child(button, "screenshotMenu")
-            mouseClick(entry(menu, "Add to collection"))
+            choose(menu, "Add to collection")
             const sub = child(button, "addToCollectionMenu")
             tryCompare(sub, "opened", true)
             return sub
@@ -318,7 +327,7 @@ Item {
             compare(entry(sub, "Trips").checked, true)
             compare(entry(sub, "Receipts").checked, false)
             verify(entry(sub, "New collection\u2026") !== null)
-            mouseClick(entry(sub, "Receipts"))
+            choose(sub, "Receipts")
             tryCompare(menu, "visible", false)
             compare(testLibrary.collectionsOf(ticket).map(Number).sort(), [trips, receipts].sort())
             tryCompare(findChild(card(list, receipts), "collectionCount"), "text", "1")
@@ -327,7 +336,7 @@ Item {
             button = openCardMenu(page, ticket)
             sub = openAddMenu(button)
             compare(entry(sub, "Receipts").checked, true)
-            mouseClick(entry(sub, "Trips"))
+            choose(sub, "Trips")
             tryCompare(child(page, "collectionTotal"), "text", "1")
             tryVerify(() => screenshotCard(page, ticket) === null)
             compare(testLibrary.collectionsOf(ticket).map(Number), [receipts])
@@ -337,7 +346,7 @@ Item {
             button = openCardMenu(page, map)
             const mapMenu = child(button, "screenshotMenu")
             verify(!entry(mapMenu, "Copy text").visible)
-            mouseClick(entry(mapMenu, "Remove from this collection"))
+            choose(mapMenu, "Remove from this collection")
             tryVerify(() => child(page, "emptyCollection").visible)
             compare(child(page, "collectionTotal").text, "0")
             compare(testLibrary.collectionsOf(map).length, 0)
@@ -352,7 +361,7 @@ Item {
             waitForRendering(page)
             const button = openCardMenu(page, shot)
             const sub = openAddMenu(button)
-            mouseClick(entry(sub, "New collection\u2026"))
+            choose(sub, "New collection\u2026")
             const dialog = child(button, "newCollectionForScreenshotDialog")
             typeIntoDialog(dialog, "  Bugs to file ", Qt.Key_Return)
             tryCompare(collectionsModel.list, "count", 3)
@@ -365,10 +374,99 @@ Item {
 
             // Esc in the dialog creates nothing.
             const again = openCardMenu(page, shot)
-            mouseClick(entry(openAddMenu(again), "New collection\u2026"))
+            choose(openAddMenu(again), "New collection\u2026")
             typeIntoDialog(child(again, "newCollectionForScreenshotDialog"), "Not this", Qt.Key_Escape)
             wait(50)
             compare(testLibrary.collectionCount(), 3)
+        }
+
+        // The highlighted entry of `menu`, or null.
+        function current(menu) {
+            return menu.currentIndex >= 0 ? menu.itemAt(menu.currentIndex) : null
+        }
+
+        // Moves through the open `menu` with Up or Down until the entry showing `text` is current.
+        function arrowTo(menu, text) {
+            const target = entry(menu, text)
+            verify(target !== null, "no entry " + text)
+            let index = 0
+            while (menu.itemAt(index) !== target)
+                ++index
+            for (let i = 0; i < menu.count && !(current(menu) && current(menu).text === text); ++i)
+                keyClick(menu.currentIndex > index ? Qt.Key_Up : Qt.Key_Down)
+            verify(current(menu) && current(menu).text === text, "Down never reached " + text)
+            verify(current(menu).activeFocus)
+        }
+
+        function test_screenshotMenuByKeyboardAlone() {
+            const trips = testLibrary.createCollection("Trips")
+            const receipts = testLibrary.createCollection("Receipts")
+            const shot = testLibrary.addScreenshot("Boarding pass", "Gate B12 Seat 14C")
+            testLibrary.addToCollection(trips, shot)
+            const page = createTemporaryObject(detailComponent, stage, { collectionId: trips })
+            waitForRendering(page)
+
+            const button = openCardMenu(page, shot)
+            compare(button.Accessible.role, Accessible.Button)
+            compare(button.Accessible.name, "Screenshot actions")
+            const menu = child(button, "screenshotMenu")
+            verify(menu.activeFocus, "the open menu does not take the keys")
+            // Every entry a user can reach is a named menu item; hidden ones are skipped.
+            const reached = []
+            for (let i = 0; i < menu.count; ++i) {
+                keyClick(Qt.Key_Down)
+                const highlighted = current(menu)
+                if (reached.indexOf(highlighted.text) < 0) {
+                    reached.push(highlighted.text)
+                    compare(highlighted.Accessible.role, Accessible.MenuItem)
+                    compare(highlighted.Accessible.name, highlighted.text)
+                }
+            }
+            compare(reached, ["Add to collection", "Remove from this collection", "Copy text", "Show in folder"])
+
+            // Right opens the submenu on its first entry; Return adds to the unchecked one.
+            arrowTo(menu, "Add to collection")
+            keyClick(Qt.Key_Right)
+            const sub = child(button, "addToCollectionMenu")
+            tryCompare(sub, "opened", true)
+            waitForRendering(page)
+            save(page.Window.contentItem, "card_menu.png")
+            const tripsEntry = entry(sub, "Trips")
+            compare(tripsEntry.Accessible.role, Accessible.MenuItem)
+            compare(tripsEntry.Accessible.checkable, true)
+            compare(tripsEntry.Accessible.checked, true)
+            compare(entry(sub, "Receipts").Accessible.checked, false)
+            arrowTo(sub, "Receipts")
+            keyClick(Qt.Key_Return)
+            tryCompare(menu, "visible", false)
+            compare(testLibrary.collectionsOf(shot).map(Number).sort(), [trips, receipts].sort())
+
+            // Esc closes the menu and leaves the keys on the button.
+            keyClick(Qt.Key_Space)
+            tryCompare(menu, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+            verify(button.activeFocus, "Esc did not return to the menu button")
+
+            // "New collection…" by Enter: the dialog takes the name, Enter creates.
+            keyClick(Qt.Key_Return)
+            tryCompare(menu, "opened", true)
+            arrowTo(menu, "Add to collection")
+            keyClick(Qt.Key_Right)
+            tryCompare(sub, "opened", true)
+            arrowTo(sub, "New collection\u2026")
+            keyClick(Qt.Key_Enter)
+            typeIntoDialog(child(button, "newCollectionForScreenshotDialog"), "Flights", Qt.Key_Return)
+            tryCompare(collectionsModel.list, "count", 3)
+            compare(testLibrary.collectionsOf(shot).length, 3)
+
+            // "Remove from this collection" takes it off the page.
+            keyClick(Qt.Key_Space)
+            tryCompare(menu, "opened", true)
+            arrowTo(menu, "Remove from this collection")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => child(page, "emptyCollection").visible)
+            compare(testLibrary.collectionsOf(shot).map(Number).indexOf(trips), -1)
         }
 
         function test_copyTextFromTheCardMenu() {
@@ -379,7 +477,7 @@ Item {
             waitForRendering(page)
             const notices = createTemporaryObject(noticeSpy, testCase)
             const button = openCardMenu(page, shot)
-            mouseClick(entry(child(button, "screenshotMenu"), "Copy text"))
+            choose(child(button, "screenshotMenu"), "Copy text")
             tryCompare(notices, "count", 1)
             compare(notices.signalArguments[0][0], "Text copied to clipboard")
         }
@@ -400,16 +498,27 @@ Item {
             const viewer = findChild(shell, "imageViewer")
             tryVerify(() => findChild(viewer, "viewerButton:Screenshot actions") !== null)
             const button = findChild(viewer, "viewerButton:Screenshot actions")
-            mouseClick(button)
             const menu = child(button, "screenshotMenu")
+            // Esc closes the menu, not the viewer.
+            button.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            tryCompare(menu, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+            verify(viewerState.isOpen)
+            verify(button.activeFocus)
+
+            mouseClick(button)
             tryCompare(menu, "opened", true)
             verify(entry(menu, "Remove from this collection").visible)
             verify(!entry(menu, "Copy text").visible)
-            mouseClick(entry(menu, "Add to collection"))
+            choose(menu, "Add to collection")
             const sub = child(button, "addToCollectionMenu")
             tryCompare(sub, "opened", true)
             compare(entry(sub, "Viewer").checked, true)
-            mouseClick(entry(sub, "Elsewhere"))
+            wait(400) // the image fades in
+            save(shell.Window.contentItem, "viewer_menu.png")
+            choose(sub, "Elsewhere")
             tryVerify(() => testLibrary.collection(other).itemCount === 1)
             viewerState.closeViewer()
             shell.destroy()

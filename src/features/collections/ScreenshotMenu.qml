@@ -18,8 +18,17 @@ Item {
     // Ids of the collections that hold the screenshot.
     property var memberOf: []
 
+    // The button that opened the menu: the keys go back to it when the menu and its dialog
+    // have closed, as after any pop-up.
+    property Item invoker: null
+
     function popup(anchor) {
+        invoker = anchor
         menu.popup(anchor, anchor.width - menu.width, anchor.height + 4)
+    }
+    function returnFocus() {
+        if (invoker && !menu.visible && !createDialog.visible)
+            invoker.forceActiveFocus(Qt.PopupFocusReason)
     }
     function close() {
         menu.close()
@@ -32,7 +41,9 @@ Item {
         id: menu
 
         objectName: "screenshotMenu"
+        title: "Screenshot actions"
         onAboutToShow: root.memberOf = collectionsModel.collectionsOf(root.screenshotId).map(Number)
+        onClosed: root.returnFocus()
 
         Menu {
             id: addMenu
@@ -47,12 +58,12 @@ Item {
                     objectName: "collectionEntry"
                     text: model.displayName
                     checkable: true
-                    checked: root.isMember(model.id)
+                    checked: root.isMember(model.collectionId)
                     Accessible.name: model.displayName
                     onTriggered: {
-                        collectionsModel.toggleMembership(model.id, root.screenshotId)
+                        collectionsModel.toggleMembership(model.collectionId, root.screenshotId)
                         // The click flipped the mark; the stored membership decides it.
-                        checked = Qt.binding(() => root.isMember(model.id))
+                        checked = Qt.binding(() => root.isMember(model.collectionId))
                     }
                 }
                 onObjectAdded: (index, object) => addMenu.insertItem(index, object)
@@ -102,5 +113,6 @@ Item {
         title: "New collection"
         confirmText: "Create"
         onSubmitted: (text) => collectionsModel.createWithScreenshot(text, root.screenshotId)
+        onClosed: root.returnFocus()
     }
 }

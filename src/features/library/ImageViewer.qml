@@ -241,6 +241,7 @@ FocusScope {
             id: menuButton
             icon: "more_horiz"
             label: "Screenshot actions"
+            tooltipAllowed: !screenshotMenu.busy
             onActivated: screenshotMenu.popup(menuButton)
 
             ScreenshotMenu {

@@ -9,6 +9,8 @@ Item {
 
     property string icon
     property string label
+    // False while something the button opened (a menu) covers the place of its tooltip.
+    property bool tooltipAllowed: true
     signal activated()
 
     objectName: "viewerButton:" + label
@@ -49,7 +51,7 @@ Item {
         onClicked: button.activated()
     }
 
-    ToolTip.visible: area.containsMouse || button.activeFocus
+    ToolTip.visible: button.tooltipAllowed && (area.containsMouse || button.activeFocus)
     ToolTip.text: label
     ToolTip.delay: Theme.tooltipDelay
 }

@@ -13,6 +13,17 @@ T.Menu {
                              contentHeight + topPadding + bottomPadding)
     margins: 0
     padding: 6
+    // As wide as the widest entry shown (a ListView has no width of its own), up to a limit
+    // past which long names are cut with an ellipsis.
+    contentWidth: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item && item.visible)
+                widest = Math.max(widest, item.implicitWidth)
+        }
+        return Math.min(widest, 360)
+    }
     overlap: 1
 
     delegate: MenuItem { }

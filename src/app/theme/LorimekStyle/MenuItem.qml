@@ -16,7 +16,7 @@ T.MenuItem {
     rightPadding: control.subMenu ? 32 : 12
     font: Theme.body(13)
 
-    Accessible.role: control.checkable ? Accessible.CheckBox : Accessible.MenuItem
+    Accessible.role: Accessible.MenuItem
     Accessible.name: text
     Accessible.checkable: control.checkable
     Accessible.checked: control.checked
