@@ -18,5 +18,6 @@ Flickable {
     contentWidth: width
     flickableDirection: Flickable.VerticalFlick
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar { }
+    // Named after what it scrolls, so a screen reader can tell one scroll bar from another.
+    ScrollBar.vertical: ScrollBar { Accessible.name: scroller.Accessible.name }
 }

@@ -262,12 +262,17 @@ def run_checks(args, work):
         card.queryAction().doAction(0)
         wait_for("the viewer of " + repr(titles[1]),
                  lambda: window.find("dialog", titles[1]))
-        for label in ("Copy image", "Show in folder", "Open with default app", "Close (Esc)"):
+        for label in ("Copy image", "Show in folder", "Open with default app",
+                      "Screenshot actions", "Close (Esc)"):
             if window.find("push button", label) is None:
                 fail("the viewer has no button " + repr(label))
         keys("Escape")
         wait_for("the viewer to close", lambda: window.find("dialog") is None)
         print("opened a card and closed the viewer", flush=True)
+
+        unnamed = [n for n in window.find_all("scroll bar") if not n.name]
+        if unnamed:
+            fail("%d scroll bars have no name" % len(unnamed))
 
         # Keyboard alone: Tab to a card, Enter opens it, Right steps, copy its text, Escape.
         first = None
@@ -279,6 +284,17 @@ def run_checks(args, work):
                 break
         if first is None:
             fail("Tab never reached a card")
+        # The card's screenshot menu: Tab reaches its button, Return opens, Escape closes.
+        keys("Tab")
+        wait_for("the focus on the card's menu button",
+                 lambda: window.has_focus("push button", "Screenshot actions"))
+        keys("Return")
+        wait_for("the screenshot menu", lambda: window.find("menu item", "Add to collection"))
+        keys("Escape")
+        wait_for("the menu to close",
+                 lambda: window.find("menu item", "Add to collection") is None)
+        keys("shift+Tab")
+        wait_for("the focus back on the card", lambda: window.has_focus("push button", first))
         keys("Return")
         wait_for("the viewer of " + repr(first), lambda: window.find("dialog", first))
         keys("Right")

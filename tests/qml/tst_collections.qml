@@ -469,6 +469,39 @@ Item {
             compare(testLibrary.collectionsOf(shot).map(Number).indexOf(trips), -1)
         }
 
+        // Every grid of screenshots offers the menu; outside a collection there is nothing to
+        // remove the screenshot from.
+        function test_cardMenuOnEveryGrid_data() {
+            return [{ tag: "dashboard", route: "/", grid: "screenshotGrid", name: "Screenshots" },
+                    { tag: "recent", route: "/recent", grid: "recentTimeline", name: "Recent screenshots" },
+                    { tag: "favorites", route: "/favorites", grid: "screenshotGrid", name: "Screenshots" }]
+        }
+        function test_cardMenuOnEveryGrid(data) {
+            const inbox = testLibrary.createCollection("Inbox")
+            const shot = testLibrary.addScreenshot("Parking receipt", "Level 3 Bay 41")
+            library.setFavorite(shot, true)
+            appRouter.go(data.route)
+            const shell = createTemporaryObject(shellComponent, stage)
+            waitForRendering(shell)
+            // Its scroll bar is named after what it scrolls.
+            tryVerify(() => findChild(shell, data.grid) !== null)
+            compare(findChild(shell, data.grid).ScrollBar.vertical.Accessible.name, data.name)
+
+            const button = openCardMenu(shell, shot)
+            const menu = child(button, "screenshotMenu")
+            verify(!entry(menu, "Remove from this collection").visible)
+            verify(entry(menu, "Copy text").visible)
+            arrowTo(menu, "Add to collection")
+            keyClick(Qt.Key_Right)
+            const sub = child(button, "addToCollectionMenu")
+            tryCompare(sub, "opened", true)
+            compare(entry(sub, "Inbox").checked, false)
+            arrowTo(sub, "Inbox")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => testLibrary.collection(inbox).itemCount === 1)
+            compare(testLibrary.collectionsOf(shot).map(Number), [inbox])
+        }
+
         function test_copyTextFromTheCardMenu() {
             const holder = testLibrary.createCollection("Notes")
             const shot = testLibrary.addScreenshot("Wi-Fi", "  Network: Harbour-5G  ")

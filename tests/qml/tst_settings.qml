@@ -224,6 +224,70 @@ Rectangle {
             snackBar.dismiss()
         }
 
+        // Tab from the start of the page until `name` has the keys; returns the names passed.
+        function tabTo(name) {
+            const passed = []
+            for (let i = 0; i < 30; ++i) {
+                keyClick(Qt.Key_Tab)
+                const focused = stage.Window.activeFocusItem
+                verify(focused !== null, "Tab left the window without focus")
+                passed.push(focused.Accessible.name)
+                if (focused.Accessible.name === name)
+                    return passed
+            }
+            fail("Tab never reached " + name + " (passed " + passed.join(" | ") + ")")
+        }
+
+        function test_everythingByKeyboard() {
+            testLibrary.open(true)
+            testLibrary.signIn("ada@example.com")
+            const watched = testLibrary.makeFolder("watched")
+            show()
+            tryCompare(settingsModel, "signedIn", true)
+            tryCompare(settingsModel.folders, "count", 1)
+
+            // Remove a folder: Tab to its "Remove" button, Space.
+            page.forceActiveFocus()
+            tabTo("Remove " + watched)
+            keyClick(Qt.Key_Space)
+            tryCompare(settingsModel.folders, "count", 0)
+            compare(stored().watchedFolders, [])
+
+            // "Add folder" opens the folder picker on Enter.
+            page.forceActiveFocus()
+            tabTo("Add folder")
+            const picker = child("folderDialog")
+            keyClick(Qt.Key_Return)
+            tryCompare(picker, "visible", true)
+            picker.reject()
+            tryCompare(picker, "visible", false)
+
+            // Pause and resume with Space.
+            page.forceActiveFocus()
+            tabTo("Pause indexing")
+            keyClick(Qt.Key_Space)
+            tryCompare(settingsModel, "indexingPaused", true)
+            keyClick(Qt.Key_Space)
+            tryCompare(settingsModel, "indexingPaused", false)
+
+            // Sync on, images on and off, sync off; image upload is skipped while sync is off.
+            page.forceActiveFocus()
+            verify(tabTo("Sync screenshot details to your account").indexOf("Upload the images too") < 0)
+            keyClick(Qt.Key_Space)
+            tryCompare(settingsModel, "cloudSyncEnabled", true)
+            keyClick(Qt.Key_Tab)
+            compare(stage.Window.activeFocusItem.Accessible.name, "Upload the images too")
+            keyClick(Qt.Key_Return)
+            tryCompare(settingsModel, "syncImagesToCloud", true)
+            keyClick(Qt.Key_Space)
+            tryCompare(settingsModel, "syncImagesToCloud", false)
+            keyClick(Qt.Key_Backtab)
+            keyClick(Qt.Key_Space)
+            tryCompare(settingsModel, "cloudSyncEnabled", false)
+            compare(stored().cloudSyncEnabled, false)
+            compare(stored().syncImagesToCloud, false)
+        }
+
         function test_renderLocalMode() {
             testLibrary.open()
             settingsModel.addFolderPath(testLibrary.makeFolder("Pictures/Screenshots"))

@@ -108,7 +108,7 @@ Item {
             }
         }
 
-        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Collections" }
     }
 
     CollectionNameDialog {

@@ -24,7 +24,7 @@ Item {
         contentWidth: width
         contentHeight: column.implicitHeight + 32 + 32
         clip: true
-        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Settings" }
 
         Column {
             id: column
