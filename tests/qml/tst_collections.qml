@@ -472,9 +472,9 @@ Item {
         // Every grid of screenshots offers the menu; outside a collection there is nothing to
         // remove the screenshot from.
         function test_cardMenuOnEveryGrid_data() {
-            return [{ tag: "dashboard", route: "/", grid: "screenshotGrid", name: "Screenshots" },
+            return [{ tag: "dashboard", route: "/", grid: "browseGrid", name: "Screenshots" },
                     { tag: "recent", route: "/recent", grid: "recentTimeline", name: "Recent screenshots" },
-                    { tag: "favorites", route: "/favorites", grid: "screenshotGrid", name: "Screenshots" }]
+                    { tag: "favorites", route: "/favorites", grid: "favoritesGrid", name: "Screenshots" }]
         }
         function test_cardMenuOnEveryGrid(data) {
             const inbox = testLibrary.createCollection("Inbox")
