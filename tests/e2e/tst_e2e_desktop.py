@@ -270,9 +270,10 @@ def run_checks(args, work):
         wait_for("the viewer to close", lambda: window.find("dialog") is None)
         print("opened a card and closed the viewer", flush=True)
 
-        unnamed = [n for n in window.find_all("scroll bar") if not n.name]
-        if unnamed:
-            fail("%d scroll bars have no name" % len(unnamed))
+        bars = window.find_all("scroll bar")
+        if not bars or any(not bar.name for bar in bars):
+            fail("scroll bars without a name: %r" % [bar.name for bar in bars])
+        print("scroll bars named: %r" % [bar.name for bar in bars], flush=True)
 
         # Keyboard alone: Tab to a card, Enter opens it, Right steps, copy its text, Escape.
         first = None
