@@ -53,7 +53,8 @@ struct Outcome {
     qint64 longestStallMs = 0;
     QString longestStall;
     qint64 firstFrameMs = -1;
-    qint64 typingAcceptedMs = -1; // after the first frame
+    qint64 typingAcceptedMs = -1; // after the first frame, a key press reaching the field
+    qint64 typingKeptMs = -1;     // after the first frame, the first key kept for the field
     qint64 bootstrapMs = -1;
     double idleCores = 0;          // without the monitor
     double monitoredIdleCores = 0; // with it: its probe ticks every 10 ms
@@ -138,6 +139,10 @@ private:
         } else if (const auto m = at.match(line); m.hasMatch()) {
             if (m.captured(1).endsWith(QLatin1String("first frame")) && outcome.firstFrameMs < 0)
                 outcome.firstFrameMs = m.captured(2).toLongLong();
+            if (m.captured(1).endsWith(QLatin1String("typing kept")) && outcome.typingKeptMs < 0 &&
+                outcome.firstFrameMs >= 0) {
+                outcome.typingKeptMs = m.captured(2).toLongLong() - outcome.firstFrameMs;
+            }
             if (m.captured(1).endsWith(QLatin1String("bootstrap finished")))
                 outcome.bootstrapMs = m.captured(2).toLongLong();
         }
@@ -235,17 +240,18 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::printf("%-8s %12s %12s %12s %12s %10s %10s %10s\n", "library", "first frame", "typing",
-                "bootstrap", "longest", "idle CPU", "probe on", "peak RSS");
-    std::printf("%-8s %12s %12s %12s %12s %10s %10s %10s\n", "", "ms", "ms after", "ms", "stall ms",
-                "cores", "cores", "MiB");
+    std::printf("%-8s %12s %12s %12s %12s %12s %10s %10s %10s\n", "library", "first frame",
+                "typing kept", "typing", "bootstrap", "longest", "idle CPU", "probe on",
+                "peak RSS");
+    std::printf("%-8s %12s %12s %12s %12s %12s %10s %10s %10s\n", "", "ms", "ms after", "ms after",
+                "ms", "stall ms", "cores", "cores", "MiB");
     QStringList details;
     for (const int size : sizes) {
         const QString templateDb = bench::libraryTemplate(dir, size);
         const Outcome o = runOnce(appPath, templateDb, idleSeconds);
-        std::printf("%-8d %12lld %12lld %12lld %12lld %10.3f %10.3f %10lld\n", size, o.firstFrameMs,
-                    o.typingAcceptedMs, o.bootstrapMs, o.longestStallMs, o.idleCores,
-                    o.monitoredIdleCores, o.peakMiB);
+        std::printf("%-8d %12lld %12lld %12lld %12lld %12lld %10.3f %10.3f %10lld\n", size,
+                    o.firstFrameMs, o.typingKeptMs, o.typingAcceptedMs, o.bootstrapMs,
+                    o.longestStallMs, o.idleCores, o.monitoredIdleCores, o.peakMiB);
         std::fflush(stdout);
         details.append(QStringLiteral("%1: %2").arg(size).arg(o.longestStall));
     }

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ImageAddress {
@@ -20,6 +21,15 @@ QString pathOf(const QString& id)
 }
 } // namespace ImageAddress
 
+QImage ThumbnailImageProvider::fitted(const QImage& thumbnail, const QSize& requestedSize)
+{
+    const int width = requestedSize.width();
+    if (thumbnail.isNull() || width <= 0 || width >= thumbnail.width()) {
+        return thumbnail;
+    }
+    return thumbnail.scaledToWidth(width, Qt::SmoothTransformation);
+}
+
 ThumbnailImageProvider::ThumbnailImageProvider(ThumbnailCache cache)
     : QQuickImageProvider(QQuickImageProvider::Image,
                           QQmlImageProviderBase::ForceAsynchronousImageLoading)
@@ -30,9 +40,10 @@ ThumbnailImageProvider::ThumbnailImageProvider(ThumbnailCache cache)
 QImage ThumbnailImageProvider::requestImage(const QString& id, QSize* size,
                                             const QSize& requestedSize)
 {
-    const int width =
-        requestedSize.width() > 0 ? requestedSize.width() : ThumbnailCache::xLargeSize;
-    const QImage image = m_cache.load(ImageAddress::pathOf(id), width);
+    const int width = requestedSize.width() > 0
+                          ? std::min(requestedSize.width(), int(ThumbnailCache::xLargeSize))
+                          : ThumbnailCache::xLargeSize;
+    const QImage image = fitted(m_cache.load(ImageAddress::pathOf(id), width), requestedSize);
     if (size) {
         *size = image.size();
     }

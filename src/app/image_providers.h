@@ -4,7 +4,9 @@
 
 #include <QQuickImageProvider>
 
-// "image://thumbnail/<path>": a card's image through the thumbnail cache, at most 512 wide.
+// "image://thumbnail/<path>": a card's image through the thumbnail cache, at most 512 wide, or
+// as wide as the requested width when that is less (the cache keeps the 512 one; a card holds
+// only the pixels it shows).
 // "image://screenshot/<path>": the viewer's image at full resolution (at most 8192 on its longer
 // side, the largest texture graphics drivers reliably take), refused above 100 megapixels.
 // Both decode on the toolkit's image thread, never on the interface thread; a file that cannot
@@ -14,6 +16,9 @@ class ThumbnailImageProvider : public QQuickImageProvider {
 public:
     explicit ThumbnailImageProvider(ThumbnailCache cache = ThumbnailCache());
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+    // The thumbnail narrowed to the requested width (never widened), its shape kept.
+    static QImage fitted(const QImage& thumbnail, const QSize& requestedSize);
 
 private:
     const ThumbnailCache m_cache;

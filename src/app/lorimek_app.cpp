@@ -1,7 +1,9 @@
 #include "app/lorimek_app.h"
 
 #include "app/qml_types.h"
+#include "app/shell_model.h"
 #include "app/theme/app_fonts.h"
+#include "app/type_ahead.h"
 #include "app/ui_models.h"
 
 #include <QCursor>
@@ -21,6 +23,7 @@ LorimekApp::LorimekApp(QObject* parent)
     : QObject(parent)
     , m_engine(std::make_unique<QQmlApplicationEngine>())
     , m_models(new UiModels(this))
+    , m_typeAhead(new TypeAhead(m_models->search(), m_models->shell(), this))
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (!AppFonts::load()) {
@@ -31,6 +34,7 @@ LorimekApp::LorimekApp(QObject* parent)
     // painter-side pixmap cache that the toolkit offers.
     QPixmapCache::setCacheLimit(int(imageCacheBytes / 1024));
     QmlTypes::prepareEngine(*m_engine);
+    m_models->shell().setPagesBetweenFrames(true);
     m_models->expose(*m_engine->rootContext());
     m_engine->rootContext()->setContextProperty(QStringLiteral("lorimekApp"), this);
 }
@@ -47,6 +51,9 @@ bool LorimekApp::load()
         return false;
     }
     applyWindowOptions(*m_window);
+    if (!m_interfaceShown && m_startupError.isEmpty()) {
+        m_typeAhead->watch(*m_window);
+    }
     // Like a window manager's readiness callback: maximize, show, focus, in that order.
     QTimer::singleShot(0, m_window, [window = m_window]() {
         if (!window) {
@@ -64,6 +71,7 @@ void LorimekApp::showInterface()
         return;
     }
     m_interfaceShown = true;
+    m_typeAhead->stop();
     emit interfaceShownChanged();
 }
 
@@ -73,6 +81,7 @@ void LorimekApp::showStartupError(const QString& message)
         return;
     }
     m_startupError = message;
+    m_typeAhead->stop();
     emit startupErrorChanged();
 }
 

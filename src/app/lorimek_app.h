@@ -10,6 +10,7 @@
 class QQmlApplicationEngine;
 
 class QScreen;
+class TypeAhead;
 class UiModels;
 
 // The root interface object: the one frameless window with the light theme, the view models and
@@ -34,6 +35,8 @@ public:
     UiModels& models() const { return *m_models; }
     QQmlApplicationEngine& engine() const { return *m_engine; }
     QQuickWindow* window() const { return m_window; }
+    // Keeps what is typed into the window until the screens are there.
+    TypeAhead& typeAhead() const { return *m_typeAhead; }
 
     // Loads the window and prepares it with the window options; once it exists it is maximized,
     // shown and given the focus. False when the window could not be built.
@@ -59,6 +62,7 @@ signals:
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     UiModels* m_models;
+    TypeAhead* m_typeAhead;
     QPointer<QQuickWindow> m_window;
     bool m_interfaceShown = false;
     QString m_startupError;

@@ -1,6 +1,7 @@
 #include "app/graph_binding.h"
 #include "app/lorimek_app.h"
 #include "app/router.h"
+#include "app/type_ahead.h"
 #include "app/ui_models.h"
 #include "core/utils/event_loop_monitor.h"
 #include "platform/single_instance.h"
@@ -125,6 +126,10 @@ int main(int argc, char* argv[])
     session.monitor = monitor.get();
     if (monitor && ui.window()) {
         reportFirstFrame(*ui.window(), *monitor);
+        EventLoopMonitor* m = monitor.get();
+        QObject::connect(&ui.typeAhead(), &TypeAhead::keptFirstKey, m, [m]() {
+            m->reportMilestone(QStringLiteral("typing kept"), m->elapsedMs());
+        });
     }
     QTimer::singleShot(0, &ui, [&]() { startServices(ui, instance, session, arguments); });
     const int code = app.exec();

@@ -98,6 +98,15 @@ void ShellModel::setSidebarCollapsed(bool collapsed)
     emit sidebarCollapsedChanged();
 }
 
+void ShellModel::setPagesBetweenFrames(bool enabled)
+{
+    if (enabled == m_pagesBetweenFrames) {
+        return;
+    }
+    m_pagesBetweenFrames = enabled;
+    emit pagesBetweenFramesChanged();
+}
+
 void ShellModel::shellShown()
 {
     if (m_shown) {
@@ -107,6 +116,7 @@ void ShellModel::shellShown()
     if (m_firstShownAction) {
         std::exchange(m_firstShownAction, {})();
     }
+    emit shown();
 }
 
 void ShellModel::navigate(const QString& route)

@@ -35,6 +35,10 @@ class ShellModel : public QObject {
     Q_PROPERTY(QString indexingDetail READ indexingDetail NOTIFY indexingChanged)
     Q_PROPERTY(bool indexingStopped READ indexingStopped NOTIFY indexingChanged)
     Q_PROPERTY(bool indexingPaused READ indexingPaused NOTIFY indexingChanged)
+    // Pages are built a little at a time between frames, so that a large page never freezes
+    // the window (on in the real window); off, a page is complete as soon as its location is.
+    Q_PROPERTY(bool pagesBetweenFrames READ pagesBetweenFrames WRITE setPagesBetweenFrames NOTIFY
+                   pagesBetweenFramesChanged)
 
 public:
     ShellModel(Router* router, ViewerState* viewer, SearchBarModel* search,
@@ -55,6 +59,8 @@ public:
     QString indexingDetail() const { return m_indexingDetail; }
     bool indexingStopped() const { return m_footer.stopped; }
     bool indexingPaused() const { return m_indexingPaused; }
+    bool pagesBetweenFrames() const { return m_pagesBetweenFrames; }
+    void setPagesBetweenFrames(bool enabled);
 
     // Runs once, the first time the shell is shown (the bootstrap, the change feed and the
     // interaction tracker are started there).
@@ -99,6 +105,9 @@ signals:
     void sidebarCollapsedChanged();
     void profileChanged();
     void indexingChanged();
+    void pagesBetweenFramesChanged();
+    // The shell has shown for the first time.
+    void shown();
     // Ctrl+K: the search field takes the keyboard focus (`searchFocusNodeProvider`).
     void searchFocusRequested();
 
@@ -119,4 +128,5 @@ private:
     bool m_indexingPaused = false;
     std::function<void()> m_firstShownAction;
     bool m_shown = false;
+    bool m_pagesBetweenFrames = false;
 };

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Lorimek
 
 // One screenshot as a card: its image cropped to the card, a frame that glows while hovered or
@@ -142,7 +143,9 @@ Item {
                     anchors.fill: parent
                     opacity: 0
                     source: card.thumbnail
-                    sourceSize.width: 512
+                    // The card's own width in pixels, in steps of 64 so that resizing the
+                    // window reloads rarely; the thumbnail itself is stored at 512.
+                    sourceSize.width: Math.min(512, Math.ceil(card.width * Screen.devicePixelRatio / 64) * 64)
                     asynchronous: true
                     fillMode: Image.PreserveAspectCrop
                     smooth: true

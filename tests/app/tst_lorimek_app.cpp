@@ -1,6 +1,8 @@
 #include "app/lorimek_app.h"
 #include "app/router.h"
+#include "app/search_bar_model.h"
 #include "app/theme/app_fonts.h"
+#include "app/type_ahead.h"
 #include "app/ui_models.h"
 
 #include <QFontDatabase>
@@ -18,6 +20,9 @@ private slots:
     void windowOptions();
     void screensAppearOnlyAfterStartUp();
     void startupErrorReplacesTheScreens();
+    void typeAheadKeys_data();
+    void typeAheadKeys();
+    void typingBeforeTheScreensReachesTheSearch();
     void bundledFacesLoad();
 };
 
@@ -60,9 +65,88 @@ void TestLorimekApp::screensAppearOnlyAfterStartUp()
     QVERIFY(!window->findChild<QQuickItem*>(QStringLiteral("appShell")));
     app.showInterface();
     QTRY_VERIFY(window->findChild<QQuickItem*>(QStringLiteral("appShell")));
+    // The dashboard is built between the window's frames, and arrives.
+    QTRY_VERIFY(window->findChild<QQuickItem*>(QStringLiteral("LibraryPage")));
     app.models().router().go(QStringLiteral("/auth"));
     QTRY_VERIFY(window->findChild<QQuickItem*>(QStringLiteral("AuthPage")));
     QTRY_VERIFY(!window->findChild<QQuickItem*>(QStringLiteral("appShell")));
+}
+
+void TestLorimekApp::typeAheadKeys_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("wantsSearch");
+    const int none = Qt::NoModifier;
+    QTest::newRow("letter") << "in" << int(Qt::Key_V) << none << "v" << true << "inv" << true;
+    QTest::newRow("capital") << "" << int(Qt::Key_A) << int(Qt::ShiftModifier) << "A" << true << "A"
+                             << true;
+    QTest::newRow("space") << "tax" << int(Qt::Key_Space) << none << " " << true << "tax " << true;
+    QTest::newRow("Ctrl+K") << "" << int(Qt::Key_K) << int(Qt::ControlModifier) << "\x0b" << true
+                            << "" << true;
+    QTest::newRow("Ctrl+C is not typing")
+        << "ab" << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << false << "ab" << false;
+    QTest::newRow("Backspace") << "inv" << int(Qt::Key_Backspace) << none << "\b" << true << "in"
+                               << false;
+    QTest::newRow("Esc") << "inv" << int(Qt::Key_Escape) << none << "\x1b" << true << "" << false;
+    QTest::newRow("Tab is not text")
+        << "a" << int(Qt::Key_Tab) << none << "\t" << false << "a" << false;
+    QTest::newRow("F5 has no text")
+        << "a" << int(Qt::Key_F5) << none << "" << false << "a" << false;
+}
+
+void TestLorimekApp::typeAheadKeys()
+{
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, keyText);
+    QFETCH(bool, taken);
+    QFETCH(QString, after);
+    QFETCH(bool, wantsSearch);
+    QString text = before;
+    bool wants = false;
+    QCOMPARE(TypeAhead::apply(text, wants, key, modifiers, keyText), taken);
+    QCOMPARE(text, after);
+    QCOMPARE(wants, wantsSearch);
+}
+
+namespace {
+void typeInto(QWindow* window, const char* text)
+{
+    for (const char* c = text; *c; ++c) {
+        QTest::keyClick(window, *c);
+    }
+}
+} // namespace
+
+void TestLorimekApp::typingBeforeTheScreensReachesTheSearch()
+{
+    LorimekApp app;
+    QVERIFY(app.load());
+    QQuickWindow* window = app.window();
+    QTRY_VERIFY(window->isVisible());
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    typeInto(window, "invx");
+    QTest::keyClick(window, Qt::Key_Backspace);
+    QCOMPARE(app.typeAhead().text(), QStringLiteral("inv"));
+    QCOMPARE(app.models().search().text(), QString());
+
+    app.showInterface();
+    QVERIFY(!app.typeAhead().watching());
+    QTRY_COMPARE(app.models().search().text(), QStringLiteral("inv"));
+    auto* input = window->findChild<QQuickItem*>(QStringLiteral("searchInput"));
+    QVERIFY(input);
+    QTRY_VERIFY(input->hasActiveFocus());
+    QCOMPARE(input->property("text").toString(), QStringLiteral("inv"));
+    QVERIFY(app.typeAhead().text().isEmpty());
+    // From now on the field itself takes the keys.
+    typeInto(window, "oice");
+    QTRY_COMPARE(app.models().search().text(), QStringLiteral("invoice"));
 }
 
 void TestLorimekApp::startupErrorReplacesTheScreens()

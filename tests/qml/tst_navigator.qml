@@ -23,7 +23,12 @@ Item {
 
         function init() {
             searchBar.text = ""
+            shellModel.pagesBetweenFrames = false
             appRouter.go("/")
+        }
+
+        function cleanup() {
+            shellModel.pagesBetweenFrames = false
         }
 
         function test_shellStaysWhileItsPageFades() {
@@ -48,6 +53,29 @@ Item {
             tryCompare(pages, "busy", false)
             compare(pages.currentItem.objectName, "CollectionDetailPage")
             compare(pages.currentItem.collectionId, -1)
+        }
+
+        function test_pagesBuiltBetweenFrames() {
+            shellModel.pagesBetweenFrames = true
+            const navigator = createNavigator()
+            tryCompare(navigator, "busy", false)
+            const pages = findChild(navigator.currentItem, "shellPages")
+            tryVerify(() => pages.currentItem && pages.currentItem.objectName === "LibraryPage")
+            tryCompare(pages, "busy", false)
+
+            // The old page stays until the new one is complete, then goes.
+            appRouter.go("/recent")
+            compare(pages.currentItem.objectName, "LibraryPage")
+            tryVerify(() => pages.currentItem.objectName === "RecentPage" && !pages.busy && !pages.loading)
+            compare(pages.currentItem.opacity, 1)
+            tryVerify(() => findChild(pages, "LibraryPage") === null)
+
+            // A location left before its page was complete never shows.
+            appRouter.go("/favorites")
+            appRouter.go("/collections/7")
+            tryVerify(() => pages.currentItem.objectName === "CollectionDetailPage" && !pages.busy && !pages.loading)
+            compare(pages.currentItem.collectionId, 7)
+            tryVerify(() => findChild(pages, "FavoritesPage") === null && findChild(pages, "RecentPage") === null)
         }
 
         function test_authReplacesTheShell() {
