@@ -276,6 +276,18 @@ int loadedCards(QQuickItem* grid)
     return model ? model->rowCount() : 0;
 }
 
+// Thumbnails stored in the cache so far (every full decode that succeeds stores one).
+int storedThumbnails()
+{
+    int count = 0;
+    for (const char* folder : {"/large", "/x-large"}) {
+        count += int(QDir(ThumbnailCache::defaultRoot() + QLatin1String(folder))
+                         .entryList({QStringLiteral("*.png")}, QDir::Files)
+                         .size());
+    }
+    return count;
+}
+
 // Repaints the standing window for `count` frames, then scrolls to the end and back by `step`
 // per frame.
 QJsonObject measureScroll(Window& w, int step)
@@ -301,6 +313,7 @@ QJsonObject measureScroll(Window& w, int step)
     qint64 peakKiB = residentKiB();
     const int decodesBefore = ThumbnailCache::fullDecodes();
     int decodesDown = 0;
+    int storedAtTurn = 0;
     bool down = true;
     bool finished = false;
     int framesAtEnd = 0;
@@ -319,6 +332,7 @@ QJsonObject measureScroll(Window& w, int step)
             if (framesAtEnd >= 10) {
                 down = false;
                 decodesDown = ThumbnailCache::fullDecodes() - decodesBefore;
+                storedAtTurn = storedThumbnails();
                 return;
             }
             grid->setProperty("contentY", std::min(end, y + step));
@@ -336,6 +350,10 @@ QJsonObject measureScroll(Window& w, int step)
     const double seconds = wall.elapsed() / 1000.0;
     w.afterFrame = nullptr;
     const QList<double> scrollFrames = w.frames();
+    const int decodesBack = ThumbnailCache::fullDecodes() - decodesBefore - decodesDown;
+    // A decode on the way back that stored no new thumbnail decoded a card the way down had
+    // decoded already; the others are cards passed too fast on the way down to be decoded.
+    const int firstDecodesBack = storedThumbnails() - storedAtTurn;
     return {{QStringLiteral("stillP50"), percentile(stillFrames, 0.5)},
             {QStringLiteral("stillP95"), percentile(stillFrames, 0.95)},
             {QStringLiteral("scrollP50"), percentile(scrollFrames, 0.5)},
@@ -346,8 +364,8 @@ QJsonObject measureScroll(Window& w, int step)
             {QStringLiteral("cards"), loadedCards(grid)},
             {QStringLiteral("peakRssMiB"), double(peakKiB) / 1024.0},
             {QStringLiteral("decodesDown"), decodesDown},
-            {QStringLiteral("decodesBack"),
-             ThumbnailCache::fullDecodes() - decodesBefore - decodesDown}};
+            {QStringLiteral("decodesBack"), decodesBack},
+            {QStringLiteral("repeatedDecodesBack"), std::max(0, decodesBack - firstDecodesBack)}};
 }
 
 // Moves through the first `cards` cards one screen at a time, leaving each screen until every
@@ -495,7 +513,9 @@ int main(int argc, char** argv)
                     std::max(0.001, scroll.value("stillP95").toDouble()));
     std::printf("  peak resident memory while scrolling %.0f MiB\n",
                 scroll.value("peakRssMiB").toDouble());
-    std::printf("  full decodes on the way down %d, on the way back %d\n",
-                scroll.value("decodesDown").toInt(), scroll.value("decodesBack").toInt());
+    std::printf("  full decodes on the way down %d, on the way back %d (of which %d of cards "
+                "decoded on the way down already)\n",
+                scroll.value("decodesDown").toInt(), scroll.value("decodesBack").toInt(),
+                scroll.value("repeatedDecodesBack").toInt());
     return 0;
 }

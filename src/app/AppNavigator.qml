@@ -2,13 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Lorimek
 import "qrc:/features/shell"
+import "qrc:/widgets"
 
 // The top-level navigator: the sign-in page, or the shell with the current page inside it.
-// Pages fade in over 180 ms (300 ms on the way back) along an ease-out cubic curve.
-StackView {
+// Pages fade in over 180 ms (300 ms on the way back) along an ease-out cubic curve. In the real
+// window each side is built between frames (shellModel.pagesBetweenFrames).
+PageStack {
     id: stack
 
     readonly property bool inShell: appRouter.inShell
+    betweenFrames: shellModel.pagesBetweenFrames
 
     function pageFor(shell) {
         return shell ? shellComponent : appRouter.pageSource
@@ -21,10 +24,7 @@ StackView {
         if (shownSide === inShell)
             return
         shownSide = inShell
-        if (depth === 0)
-            push(pageFor(inShell), {}, StackView.Immediate)
-        else
-            replace(null, pageFor(inShell))
+        showPage(pageFor(inShell), {}, depth === 0 ? StackView.Immediate : StackView.ReplaceTransition)
     }
 
     Component.onCompleted: showSide()

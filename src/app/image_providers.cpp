@@ -92,16 +92,16 @@ ShadowImageProvider::ShadowImageProvider()
 QImage ShadowImageProvider::requestImage(const QString& id, QSize* size, const QSize&)
 {
     const QStringList parts = id.split(QLatin1Char('/'));
-    if (parts.size() != 4) {
+    if (parts.size() != 4 && parts.size() != 6) {
         return {};
     }
     const qreal blur = std::clamp(parts.at(0).toDouble(), 0.0, 64.0);
     const qreal spread = std::clamp(parts.at(1).toDouble(), -64.0, 64.0);
     const qreal radius = std::clamp(parts.at(2).toDouble(), 0.0, 64.0);
     const QColor color = QColor::fromRgba(parts.at(3).toUInt(nullptr, 16));
-    // Corners, then one line that stretches: the blur of a long straight edge.
-    const int side = 2 * ShadowImages::border(blur, spread, radius) + 1;
-    const QImage image = BoxShadowItem::render(QSize(side, side), color, blur, spread, radius);
+    const int boxWidth = parts.size() == 6 ? std::clamp(parts.at(4).toInt(), 0, 8192) : -1;
+    const int boxHeight = parts.size() == 6 ? std::clamp(parts.at(5).toInt(), 0, 8192) : -1;
+    const QImage image = ShadowImages::render(color, blur, spread, radius, boxWidth, boxHeight);
     if (size) {
         *size = image.size();
     }
@@ -118,6 +118,36 @@ int ShadowImages::border(qreal blur, qreal spread, qreal radius)
     // Far enough in that the stretched middle lies beyond the blur of either corner.
     return margin(blur, spread) + int(std::ceil(std::max<qreal>(0, radius + spread))) +
            int(std::ceil(3 * BoxShadowItem::sigmaFor(blur)));
+}
+
+QImage ShadowImages::render(const QColor& color, qreal blur, qreal spread, qreal radius,
+                            int boxWidth, int boxHeight)
+{
+    // Corners, then one line that stretches: the blur of a long straight edge.
+    const int side = 2 * border(blur, spread, radius) + 1;
+    const int extra = 2 * margin(blur, spread);
+    const QSize size(boxWidth > 0 ? boxWidth + extra : side,
+                     boxHeight >= 0 ? boxHeight + extra : side);
+    return BoxShadowItem::render(size, color, blur, spread, radius);
+}
+
+int ShadowImages::stripBorder(qreal blur, qreal spread, qreal radius, qreal boxWidth)
+{
+    // Stretching needs room for both corners and the line between them.
+    const int width = int(std::ceil(std::max<qreal>(0, boxWidth)));
+    const int patch = border(blur, spread, radius);
+    return width + 2 * margin(blur, spread) >= 2 * patch + 1 ? patch : 0;
+}
+
+QString ShadowImages::strip(const QColor& color, qreal blur, qreal spread, qreal radius,
+                            qreal boxWidth, qreal boxHeight)
+{
+    const bool stretches = stripBorder(blur, spread, radius, boxWidth) > 0;
+    const int width = int(std::ceil(std::max<qreal>(0, boxWidth)));
+    return source(color, blur, spread, radius) +
+           QStringLiteral("/%1/%2")
+               .arg(stretches ? 0 : std::max(1, width))
+               .arg(int(std::ceil(std::max<qreal>(0, boxHeight))));
 }
 
 QString ShadowImages::source(const QColor& color, qreal blur, qreal spread, qreal radius)

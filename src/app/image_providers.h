@@ -38,6 +38,9 @@ public:
 // "image://shadow/<blur>/<spread>/<radius>/<AARRGGBB>": a box shadow as a small nine-patch
 // image for BorderImage, so that many shadows share one texture and nothing is blurred per
 // item. ShadowImages tells QML the address and the patch border.
+// "image://shadow/<blur>/<spread>/<radius>/<AARRGGBB>/<width>/<height>": the shadow of a box of
+// that height, as high as the shadow and stretching only sideways (width 0), or, for a box too
+// narrow to stretch, of exactly that width: for boxes whose corners take their whole height.
 class ShadowImageProvider : public QQuickImageProvider {
 public:
     ShadowImageProvider();
@@ -53,6 +56,15 @@ public:
     // The nine-patch's border: the corners that must not stretch, margin included.
     Q_INVOKABLE static int border(qreal blur, qreal spread, qreal radius);
     Q_INVOKABLE static QString source(const QColor& color, qreal blur, qreal spread, qreal radius);
+    // The sideways patch border of strip(): border(), or 0 when the box is too narrow to
+    // stretch (its image then has the box's exact width).
+    Q_INVOKABLE static int stripBorder(qreal blur, qreal spread, qreal radius, qreal boxWidth);
+    // The address of the shadow of a box of `boxWidth` by `boxHeight`, which stretches sideways.
+    Q_INVOKABLE static QString strip(const QColor& color, qreal blur, qreal spread, qreal radius,
+                                     qreal boxWidth, qreal boxHeight);
+    // The image such an address names (`boxWidth` 0: the narrowest that stretches).
+    static QImage render(const QColor& color, qreal blur, qreal spread, qreal radius,
+                         int boxWidth = -1, int boxHeight = -1);
 };
 
 namespace ImageAddress {

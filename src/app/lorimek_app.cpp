@@ -1,6 +1,7 @@
 #include "app/lorimek_app.h"
 
 #include "app/qml_types.h"
+#include "app/router.h"
 #include "app/shell_model.h"
 #include "app/theme/app_fonts.h"
 #include "app/type_ahead.h"
@@ -71,7 +72,16 @@ void LorimekApp::showInterface()
         return;
     }
     m_interfaceShown = true;
-    m_typeAhead->stop();
+    // Typing goes on being kept while the shell is built; a sign-in page takes the keys itself.
+    const Router& router = m_models->router();
+    if (!router.inShell()) {
+        m_typeAhead->stop();
+    }
+    connect(&router, &Router::locationChanged, m_typeAhead, [this, &router]() {
+        if (!router.inShell()) {
+            m_typeAhead->stop();
+        }
+    });
     emit interfaceShownChanged();
 }
 

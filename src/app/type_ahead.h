@@ -18,8 +18,8 @@ public:
 
     // Keeps the key presses `window` receives until stop().
     void watch(QWindow& window);
-    // The screens are there: keys go where the keyboard focus is again. What was kept waits for
-    // the shell, which takes it into its search field when it first shows.
+    // Keys go where the keyboard focus is again (a sign-in page shows, or start-up failed). The
+    // shell's first showing stops the watch too and takes what was kept into its search field.
     void stop();
     bool watching() const { return !m_window.isNull(); }
     QString text() const { return m_text; }

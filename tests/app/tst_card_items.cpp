@@ -16,6 +16,8 @@ private slots:
     void shimmerMeshFillsTheRoundedBox();
     void thumbnailFitsTheCard_data();
     void thumbnailFitsTheCard();
+    void shadowStripsKeepTheBoxHeight_data();
+    void shadowStripsKeepTheBoxHeight();
 };
 
 namespace {
@@ -107,6 +109,41 @@ void TestCardItems::thumbnailFitsTheCard()
     QCOMPARE(shown.size(), expected);
     QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::darkCyan));
     QVERIFY(ThumbnailImageProvider::fitted(QImage(), requested).isNull());
+}
+
+void TestCardItems::shadowStripsKeepTheBoxHeight_data()
+{
+    QTest::addColumn<qreal>("boxWidth");
+    QTest::addColumn<bool>("stretches");
+    // The search field: a pill whose rounded ends take its whole height.
+    QTest::newRow("wide pill") << 620.0 << true;
+    QTest::newRow("too narrow to stretch") << 30.0 << false;
+}
+
+void TestCardItems::shadowStripsKeepTheBoxHeight()
+{
+    QFETCH(qreal, boxWidth);
+    QFETCH(bool, stretches);
+    const QColor color(59, 130, 246, 51);
+    const qreal blur = 20, spread = 0, radius = 25, boxHeight = 50;
+    const int margin = ShadowImages::margin(blur, spread);
+    const int patch = ShadowImages::stripBorder(blur, spread, radius, boxWidth);
+    QCOMPARE(patch > 0, stretches);
+    const QString address = ShadowImages::strip(color, blur, spread, radius, boxWidth, boxHeight);
+    QVERIFY(address.startsWith(QStringLiteral("image://shadow/")));
+
+    QSize size;
+    ShadowImageProvider provider;
+    const QImage image =
+        provider.requestImage(address.mid(QStringLiteral("image://shadow/").size()), &size, {});
+    QCOMPARE(size, image.size());
+    QCOMPARE(image.height(), int(boxHeight) + 2 * margin);
+    QCOMPARE(image.width(), stretches ? 2 * patch + 1 : int(boxWidth) + 2 * margin);
+    // Dark under the box, fading to nothing at the image's edge.
+    QVERIFY(qAlpha(image.pixel(image.width() / 2, image.height() / 2)) > 0);
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    QVERIFY(qAlpha(image.pixel(image.width() / 2, 0)) <
+            qAlpha(image.pixel(image.width() / 2, margin)));
 }
 
 QTEST_GUILESS_MAIN(TestCardItems)

@@ -68,6 +68,7 @@ void TestLorimekApp::screensAppearOnlyAfterStartUp()
     // The dashboard is built between the window's frames, and arrives.
     QTRY_VERIFY(window->findChild<QQuickItem*>(QStringLiteral("LibraryPage")));
     app.models().router().go(QStringLiteral("/auth"));
+    QVERIFY(!app.typeAhead().watching()); // the sign-in page takes its keys itself
     QTRY_VERIFY(window->findChild<QQuickItem*>(QStringLiteral("AuthPage")));
     QTRY_VERIFY(!window->findChild<QQuickItem*>(QStringLiteral("appShell")));
 }
@@ -137,15 +138,17 @@ void TestLorimekApp::typingBeforeTheScreensReachesTheSearch()
     QCOMPARE(app.models().search().text(), QString());
 
     app.showInterface();
-    QVERIFY(!app.typeAhead().watching());
-    QTRY_COMPARE(app.models().search().text(), QStringLiteral("inv"));
+    // The shell is still being built: typing is still kept.
+    typeInto(window, "o");
+    QTRY_COMPARE(app.models().search().text(), QStringLiteral("invo"));
     auto* input = window->findChild<QQuickItem*>(QStringLiteral("searchInput"));
     QVERIFY(input);
     QTRY_VERIFY(input->hasActiveFocus());
-    QCOMPARE(input->property("text").toString(), QStringLiteral("inv"));
+    QCOMPARE(input->property("text").toString(), QStringLiteral("invo"));
     QVERIFY(app.typeAhead().text().isEmpty());
+    QVERIFY(!app.typeAhead().watching());
     // From now on the field itself takes the keys.
-    typeInto(window, "oice");
+    typeInto(window, "ice");
     QTRY_COMPARE(app.models().search().text(), QStringLiteral("invoice"));
 }
 

@@ -58,7 +58,9 @@ Item {
         function test_pagesBuiltBetweenFrames() {
             shellModel.pagesBetweenFrames = true
             const navigator = createNavigator()
-            tryCompare(navigator, "busy", false)
+            // The shell itself is built between frames too.
+            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "appShell" && !navigator.busy)
+            compare(navigator.depth, 1)
             const pages = findChild(navigator.currentItem, "shellPages")
             tryVerify(() => pages.currentItem && pages.currentItem.objectName === "LibraryPage")
             tryCompare(pages, "busy", false)

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+
+// A navigator showing one page at a time. With `betweenFrames` the next page is built a little
+// at a time between frames while the current one stays, so that a large page never freezes the
+// window; a page asked for and then superseded before it was complete never shows.
+StackView {
+    id: stack
+
+    property bool betweenFrames: false
+    // The page being built, if any.
+    property var building: null
+    readonly property bool loading: building !== null
+    property int requests: 0
+    // Pages this stack does not own once shown, destroyed when their exit has played.
+    property var retired: []
+
+    // Shows a new page made from `source` (a Component or the address of a QML file).
+    function showPage(source, properties, operation) {
+        const component = typeof source.incubateObject === "function" ? source : Qt.createComponent(source)
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString())
+            return
+        }
+        const request = ++requests
+        const initial = Object.assign({ visible: false }, properties)
+        const incubator = component.incubateObject(stack, initial, betweenFrames ? Qt.Asynchronous : Qt.Synchronous)
+        const place = () => {
+            if (building === incubator)
+                building = null
+            if (incubator.status !== Component.Ready)
+                return
+            if (request !== requests) {
+                incubator.object.destroy()
+                return
+            }
+            if (currentItem)
+                retired.push(currentItem)
+            if (depth === 0)
+                push(incubator.object, {}, operation)
+            else
+                replace(null, incubator.object, {}, operation)
+            releaseRetired()
+        }
+        if (incubator.status === Component.Loading) {
+            building = incubator
+            incubator.onStatusChanged = place
+        } else {
+            place()
+        }
+    }
+
+    function releaseRetired() {
+        if (busy)
+            return
+        const keep = []
+        for (const page of retired) {
+            if (page === currentItem)
+                keep.push(page)
+            else
+                page.destroy()
+        }
+        retired = keep
+    }
+
+    onBusyChanged: releaseRetired()
+}
