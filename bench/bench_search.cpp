@@ -4,7 +4,9 @@
 // start-up load of the vectors and the resident memory of the process. Release build only;
 // times in milliseconds.
 //
-//   bench_search [--sizes 10000,100000] [--dir DIR] [--per-class N]
+//   bench_search [--sizes 10000,100000] [--dir DIR] [--per-class N] [--show N]
+//
+// --show N prints the N slowest queries of each class with their full-text reads.
 //
 // Generating a library takes a while (about 2,000 rows a second): give --dir a folder outside the
 // checkout and the libraries are kept there for the next run.
@@ -28,10 +30,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -151,6 +156,22 @@ double elapsedMs(const std::function<void()>& f)
     t.start();
     f();
     return t.nsecsElapsed() / 1e6;
+}
+
+// Processor time of this thread: on a machine shared with other work the wall clock also counts
+// the time spent waiting for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double cpuMs(const std::function<void()>& f)
+{
+    const double start = threadCpuMs();
+    f();
+    return threadCpuMs() - start;
 }
 
 // Kilobytes of "VmRSS" or "VmHWM" from /proc/self/status.
@@ -290,12 +311,70 @@ double sharedTop(const QList<Screenshot>& results, const QList<Screenshot>& refe
     return double(shared) / double(wanted);
 }
 
+// Where one search's time goes (processor milliseconds), step by step as SearchService::rank
+// takes them: the terms' frequencies, the planned full-text reads, the vector scan and the read
+// of every candidate's record for the boosts.
+struct Steps {
+    double frequencies = 0;
+    double reads = 0;
+    double vectors = 0;
+    double records = 0;
+};
+
+Steps stepsOf(const QString& q, const QDateTime& now, const ScreenshotRepository& repository,
+              const EmbeddingService& embeddings, const VectorIndex& index)
+{
+    Steps steps;
+    const UnderstoodQuery understood = QueryUnderstanding::understand(q, now);
+    const KeywordTerms terms = KeywordTerms::of(understood);
+    std::optional<FullTextStatistics> statistics;
+    steps.frequencies = cpuMs([&] {
+        if (!terms.isEmpty())
+            statistics = repository.fullTextStatistics(terms.all());
+    });
+    QSet<qint64> candidates;
+    steps.reads = cpuMs([&] {
+        for (const KeywordPass& pass : KeywordPlanner::plan(terms, statistics)) {
+            for (const KeywordHit& hit : repository.keywordSearch(pass.expression, pass.order))
+                candidates.insert(hit.id);
+        }
+    });
+    const QString semantic =
+        understood.semanticText().isEmpty() ? understood.query().text() : understood.semanticText();
+    steps.vectors = cpuMs([&] {
+        for (const VectorHit& hit : index.topK(embeddings.embed(semantic)))
+            candidates.insert(hit.id);
+    });
+    const QList<qint64> ids(candidates.cbegin(), candidates.cend());
+    steps.records = cpuMs([&] { repository.byIds(ids); });
+    return steps;
+}
+
+// The planned full-text reads of one query with the processor time and hits of each.
+void showReads(const QString& q, const QDateTime& now, const ScreenshotRepository& repository)
+{
+    const UnderstoodQuery understood = QueryUnderstanding::understand(q, now);
+    const KeywordTerms terms = KeywordTerms::of(understood);
+    const std::optional<FullTextStatistics> statistics =
+        terms.isEmpty() ? std::nullopt : repository.fullTextStatistics(terms.all());
+    std::printf("    \"%s\"\n", qPrintable(q));
+    for (const KeywordPass& pass : KeywordPlanner::plan(terms, statistics)) {
+        qsizetype hits = 0;
+        const double ms =
+            cpuMs([&] { hits = repository.keywordSearch(pass.expression, pass.order).size(); });
+        std::printf("      %7.2f ms %4lld hits %s %.1f%s: %s\n", ms, qlonglong(hits),
+                    pass.order == KeywordOrder::Newest ? "newest" : "relevance", pass.weight,
+                    pass.fillsUp ? " fill" : "", qPrintable(pass.expression.left(160)));
+    }
+}
+
 struct Floor {
     QString expression; // the rarest typed term alone
     double ms = 0;
+    double cpu = 0;
 };
 
-void runSize(int size, const QString& folder, int perClass)
+void runSize(int size, const QString& folder, int perClass, int show)
 {
     const QDateTime now(QDate(2025, 3, 12), QTime(15, 30), Qt::LocalTime);
     std::mt19937 rng(20250312u + size);
@@ -352,6 +431,7 @@ void runSize(int size, const QString& folder, int perClass)
     for (auto it = floors.begin(); it != floors.end(); ++it) {
         const Embedding vector = embeddings.embed(it.key());
         QList<qint64> ids;
+        const double cpuStart = threadCpuMs();
         it->ms = elapsedMs([&] {
             for (const KeywordHit& hit : repository.keywordSearch(it->expression)) {
                 if (ids.size() < SearchService::rankedCut)
@@ -362,27 +442,55 @@ void runSize(int size, const QString& folder, int perClass)
         for (qint64 id = 1; ids.size() < SearchService::rankedCut; id += size / 300 + 1)
             ids.append(id);
         it->ms += elapsedMs([&] { repository.byIds(ids); });
+        it->cpu = threadCpuMs() - cpuStart;
     }
 
-    std::printf("  %-12s %9s %9s %9s %9s %9s %9s %9s %8s\n", "class", "median", "p95", "floor",
-                "ratio", "changed", "full med", "full p95", "same@10");
+    std::printf("  %-12s %9s %9s %9s %9s %9s %9s %9s %8s %9s %9s\n", "class", "median", "p95",
+                "floor", "ratio", "changed", "full med", "full p95", "same@10", "cpu med",
+                "cpu ratio");
     std::vector<double> mix;
+    std::vector<double> mixCpu;
     double worstRatio = 0;
     QString worstClass;
+    QList<std::array<double, 4>> stepMedians;
     for (const QueryClass& c : classes) {
         std::vector<double> ms;
+        std::vector<double> cpu;
         std::vector<double> floorMs;
+        std::vector<double> floorCpu;
         std::vector<double> afterChange;
         std::vector<double> fullMs;
+        std::array<std::vector<double>, 4> steps;
         double same = 0;
         for (const QString& q : c.queries) {
             QList<Screenshot> planned;
             QList<Screenshot> full;
+            const double cpuStart = threadCpuMs();
             ms.push_back(elapsedMs([&] { planned = service.search(q); }));
+            cpu.push_back(threadCpuMs() - cpuStart);
             fullMs.push_back(elapsedMs([&] { full = fullPlan.search(q); }));
             floorMs.push_back(floors.value(q).ms);
+            floorCpu.push_back(floors.value(q).cpu);
             same += sharedTop(planned, full, 10);
+            const Steps step = stepsOf(q, now, repository, embeddings, index);
+            steps[0].push_back(step.frequencies);
+            steps[1].push_back(step.reads);
+            steps[2].push_back(step.vectors);
+            steps[3].push_back(step.records);
         }
+        if (show > 0) {
+            // The slowest queries of the class.
+            QList<qsizetype> order(cpu.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(),
+                      [&](qsizetype a, qsizetype b) { return cpu[a] > cpu[b]; });
+            std::printf("  %s: slowest\n", qPrintable(c.name));
+            for (qsizetype i = 0; i < std::min<qsizetype>(show, order.size()); ++i)
+                showReads(c.queries.at(order.at(i)), now, repository);
+        }
+        stepMedians.append({stats(steps[0]).median, stats(steps[1]).median, stats(steps[2]).median,
+                            stats(steps[3]).median});
+        mixCpu.insert(mixCpu.end(), cpu.begin(), cpu.end());
         // The first search after a write: the frequencies are read again.
         for (const QString& q : c.queries) {
             repository.setFavorite(1, true);
@@ -397,12 +505,24 @@ void runSize(int size, const QString& folder, int perClass)
             worstClass = c.name;
         }
         const Stats full = stats(fullMs);
-        std::printf("  %-12s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %8.2f\n", qPrintable(c.name),
-                    s.median, s.p95, f.median, ratio, stats(afterChange).median, full.median,
-                    full.p95, same / c.queries.size());
+        const double cpuMedian = stats(cpu).median;
+        const double floorCpuMedian = stats(floorCpu).median;
+        std::printf("  %-12s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %8.2f %9.2f %9.2f\n",
+                    qPrintable(c.name), s.median, s.p95, f.median, ratio, stats(afterChange).median,
+                    full.median, full.p95, same / c.queries.size(), cpuMedian,
+                    floorCpuMedian > 0 ? cpuMedian / floorCpuMedian : 0);
     }
     const Stats all = stats(mix);
-    std::printf("  %-12s %9.2f %9.2f   (%zu queries)\n", "mix", all.median, all.p95, mix.size());
+    const Stats allCpu = stats(mixCpu);
+    std::printf("  %-12s %9.2f %9.2f   (%zu queries; processor time: median %.2f, p95 %.2f)\n",
+                "mix", all.median, all.p95, mix.size(), allCpu.median, allCpu.p95);
+    std::printf("  where the processor time goes (medians, ms):\n  %-12s %11s %9s %9s %9s\n",
+                "class", "frequencies", "reads", "vectors", "records");
+    for (qsizetype i = 0; i < classes.size(); ++i) {
+        const std::array<double, 4>& m = stepMedians.at(i);
+        std::printf("  %-12s %11.2f %9.2f %9.2f %9.2f\n", qPrintable(classes.at(i).name), m[0],
+                    m[1], m[2], m[3]);
+    }
     std::printf("  highest class median / floor median: %.2f (%s)\n", worstRatio,
                 qPrintable(worstClass));
     std::printf("  full = every term drives bm25 (no planned reads); same@10 = share of the full "
@@ -420,6 +540,7 @@ int main(int argc, char** argv)
     QList<int> sizes{10000, 100000};
     QString dir;
     int perClass = 20;
+    int show = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == "--sizes") {
@@ -428,6 +549,8 @@ int main(int argc, char** argv)
                 sizes.append(s.toInt());
         } else if (args.at(i) == "--dir") {
             dir = args.at(i + 1);
+        } else if (args.at(i) == "--show") {
+            show = std::max(0, args.at(i + 1).toInt());
         } else if (args.at(i) == "--per-class") {
             perClass = std::max(1, args.at(i + 1).toInt());
         }
@@ -439,6 +562,6 @@ int main(int argc, char** argv)
                 "1, 3 and 8 of them; expanded; natural)\n",
                 perClass);
     for (int size : sizes)
-        runSize(size, dir + QStringLiteral("/library-%1").arg(size), perClass);
+        runSize(size, dir + QStringLiteral("/library-%1").arg(size), perClass, show);
     return 0;
 }

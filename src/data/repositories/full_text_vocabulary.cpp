@@ -34,7 +34,7 @@ std::optional<FullTextStatistics> FullTextVocabulary::statistics(const QList<Ful
     try {
         const Revision revision = currentRevision();
         if (m_revision != revision) {
-            m_documents.clear();
+            m_entries.clear();
             m_rows = m_db.queryInt(QStringLiteral("SELECT COUNT(*) FROM screenshots"));
             m_revision = revision;
         }
@@ -43,10 +43,15 @@ std::optional<FullTextStatistics> FullTextVocabulary::statistics(const QList<Ful
         statistics.rows = m_rows;
         statistics.documents.reserve(terms.size());
         for (const FullTextTerm& term : terms) {
-            auto known = m_documents.constFind(term);
-            if (known == m_documents.cend())
-                known = m_documents.insert(term, std::min(lookUp(term), m_rows));
-            statistics.documents.insert(term, *known);
+            auto known = m_entries.constFind(term);
+            if (known == m_entries.cend()) {
+                Entry entry = lookUp(term);
+                entry.documents = std::min(entry.documents, m_rows);
+                known = m_entries.insert(term, std::move(entry));
+            }
+            statistics.documents.insert(term, known->documents);
+            if (!known->words.isEmpty())
+                statistics.words.insert(term, known->words);
         }
         return statistics;
     } catch (const DatabaseError& error) {
@@ -56,7 +61,7 @@ std::optional<FullTextStatistics> FullTextVocabulary::statistics(const QList<Ful
             throw;
         m_tableReady = false;
         m_revision.reset();
-        m_documents.clear();
+        m_entries.clear();
         return std::nullopt;
     }
 }
@@ -79,19 +84,29 @@ void FullTextVocabulary::ensureTable()
     m_tableReady = true;
 }
 
-qint64 FullTextVocabulary::lookUp(const FullTextTerm& term) const
+FullTextVocabulary::Entry FullTextVocabulary::lookUp(const FullTextTerm& term) const
 {
+    Entry entry;
     if (term.word.isEmpty())
-        return 0;
+        return entry;
     if (!term.prefix) {
         SqlStatement statement = m_db.prepare(
             QStringLiteral("SELECT doc FROM temp.lorimek_fts_vocabulary WHERE term = ?"));
         statement.bind(1, term.word);
-        return statement.next() ? statement.int64("doc") : 0;
+        entry.documents = statement.next() ? statement.int64("doc") : 0;
+        return entry;
     }
-    SqlStatement statement = m_db.prepare(
-        QStringLiteral("SELECT COALESCE(SUM(doc), 0) AS doc FROM temp.lorimek_fts_vocabulary "
-                       "WHERE term >= ? AND term < ?"));
+    SqlStatement statement =
+        m_db.prepare(QStringLiteral("SELECT term, doc FROM temp.lorimek_fts_vocabulary "
+                                    "WHERE term >= ? AND term < ?"));
     statement.bindAll(term.word, upperBoundOf(term.word));
-    return statement.next() ? statement.int64("doc") : 0;
+    qsizetype found = 0;
+    while (statement.next()) {
+        entry.documents += statement.int64("doc");
+        if (++found <= FullTextStatistics::maxWords)
+            entry.words.append(statement.text("term"));
+    }
+    if (found > FullTextStatistics::maxWords)
+        entry.words.clear();
+    return entry;
 }

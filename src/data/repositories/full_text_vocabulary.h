@@ -3,6 +3,7 @@
 #include "data/models/full_text_term.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,13 +29,18 @@ private:
         bool operator==(const Revision&) const = default;
     };
 
+    struct Entry {
+        qint64 documents = 0;
+        QStringList words; // see FullTextStatistics::words
+    };
+
     Revision currentRevision() const;
     void ensureTable();
-    qint64 lookUp(const FullTextTerm& term) const;
+    Entry lookUp(const FullTextTerm& term) const;
 
     const AppDatabase& m_db;
     bool m_tableReady = false;
     std::optional<Revision> m_revision;
     qint64 m_rows = 0;
-    QHash<FullTextTerm, qint64> m_documents;
+    QHash<FullTextTerm, Entry> m_entries;
 };

@@ -68,6 +68,34 @@ QList<KeywordPass> KeywordPlanner::plan(const KeywordTerms& terms,
     const auto isCommon = [&](const FullTextTerm& term) {
         return planned && double(statistics->documentsOf(term)) > commonShare * statistics->rows;
     };
+    // FTS5 gathers every row of a prefix term before it hands out the first one; the indexed
+    // words the prefix stands for are read lazily instead, so that a newest-first read ends
+    // after its limit and an AND group skips ahead on its rarest word. A prefix of a single
+    // word matches the same rows with the same bm25 as that word; one of several words is
+    // spelled out only where nothing is scored (bm25 would weigh each word on its own).
+    const auto wordsOf = [&](const FullTextTerm& term) {
+        return planned && term.prefix ? statistics->wordsOf(term) : QStringList();
+    };
+    const Render scored = [&](const FullTextTerm& term) {
+        const QStringList words = wordsOf(term);
+        return words.size() == 1 ? quoted(words.first()) : term.rendered();
+    };
+    // A query of many common prefixes spells out a bounded number of words in all.
+    qsizetype spellable = maxSpelledWords;
+    const Render unscored = [&](const FullTextTerm& term) {
+        const QStringList words = wordsOf(term);
+        if (words.isEmpty() || (words.size() > 1 && words.size() > spellable))
+            return term.rendered();
+        if (words.size() == 1)
+            return quoted(words.first());
+        spellable -= words.size();
+        QStringList alternatives;
+        alternatives.reserve(words.size());
+        for (const QString& word : words)
+            alternatives.append(quoted(word));
+        return QLatin1Char('(') + alternatives.join(QLatin1String(" OR ")) + QLatin1Char(')');
+    };
+
     QList<FullTextTerm> telling;
     QList<FullTextTerm> common;
     for (const FullTextTerm& term : terms.user)
@@ -76,15 +104,15 @@ QList<KeywordPass> KeywordPlanner::plan(const KeywordTerms& terms,
     QList<KeywordPass> passes;
     if (common.isEmpty()) {
         if (!telling.isEmpty())
-            passes.append({allOrAny(telling), KeywordPass::Order::Relevance, 1.0, false});
+            passes.append({allOrAny(telling, scored), KeywordPass::Order::Relevance, 1.0, false});
     } else if (telling.isEmpty()) {
-        passes.append({any(common), KeywordPass::Order::Newest, 1.0, false});
+        passes.append({any(common, unscored), KeywordPass::Order::Newest, 1.0, false});
     } else {
         // Rows with every word still match twice; any rare word is enough to match.
-        passes.append({QLatin1Char('(') + all(terms.user) + QLatin1String(") OR (") + any(telling) +
-                           QLatin1Char(')'),
+        passes.append({QLatin1Char('(') + all(terms.user, scored) + QLatin1String(") OR (") +
+                           any(telling, scored) + QLatin1Char(')'),
                        KeywordPass::Order::Relevance, 1.0, false});
-        passes.append({any(common), KeywordPass::Order::Newest, 1.0, true});
+        passes.append({any(common, unscored), KeywordPass::Order::Newest, 1.0, true});
     }
 
     QList<FullTextTerm> related;
@@ -93,32 +121,42 @@ QList<KeywordPass> KeywordPlanner::plan(const KeywordTerms& terms,
             related.append(term);
     }
     if (!related.isEmpty())
-        passes.append({any(related), KeywordPass::Order::Relevance, expansionWeight, false});
+        passes.append(
+            {any(related, scored), KeywordPass::Order::Relevance, expansionWeight, false});
     return passes;
 }
 
-QString KeywordPlanner::allOrAny(const QList<FullTextTerm>& terms)
+QString KeywordPlanner::allOrAny(const QList<FullTextTerm>& terms, const Render& render)
 {
     if (terms.size() < 2)
-        return any(terms);
-    return QLatin1Char('(') + all(terms) + QLatin1String(") OR (") + any(terms) + QLatin1Char(')');
+        return any(terms, render);
+    return QLatin1Char('(') + all(terms, render) + QLatin1String(") OR (") + any(terms, render) +
+           QLatin1Char(')');
 }
 
-QString KeywordPlanner::any(const QList<FullTextTerm>& terms)
+QString KeywordPlanner::any(const QList<FullTextTerm>& terms, const Render& render)
 {
-    return joined(terms, QLatin1String(" OR "));
+    return joined(terms, QLatin1String(" OR "), render);
 }
 
-QString KeywordPlanner::all(const QList<FullTextTerm>& terms)
+QString KeywordPlanner::all(const QList<FullTextTerm>& terms, const Render& render)
 {
-    return joined(terms, QLatin1String(" AND "));
+    return joined(terms, QLatin1String(" AND "), render);
 }
 
-QString KeywordPlanner::joined(const QList<FullTextTerm>& terms, QLatin1String separator)
+QString KeywordPlanner::quoted(const QString& word)
+{
+    QString escaped = word;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString KeywordPlanner::joined(const QList<FullTextTerm>& terms, QLatin1String separator,
+                               const Render& render)
 {
     QStringList rendered;
     rendered.reserve(terms.size());
     for (const FullTextTerm& term : terms)
-        rendered.append(term.rendered());
+        rendered.append(render ? render(term) : term.rendered());
     return rendered.join(separator);
 }

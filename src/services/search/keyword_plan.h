@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The full-text terms of an understood query, in two groups: the user's own words and the related
@@ -61,6 +62,7 @@ struct KeywordPass {
 // driving the bm25 read: the user's rarer terms do, with rows holding every word still counted
 // twice, and when they leave room the newest rows holding the common words fill it; a query of
 // common words only reads the newest rows that hold them; common related words are left out.
+// Prefix terms that stand for few indexed words are spelled as those words (see plan()).
 class KeywordPlanner {
 public:
     static constexpr double expansionWeight = 0.5;
@@ -71,6 +73,8 @@ public:
     // Below this many screenshots bm25 over every match costs a few milliseconds: the plan stays
     // the full one, so small libraries rank exactly as they always did.
     static constexpr qint64 plannedRows = 5000;
+    // At most this many indexed words stand in for prefixes in one plan.
+    static constexpr int maxSpelledWords = 256;
 
     // Without statistics (no vocabulary), or below `minRows` screenshots, every term drives the
     // bm25 reads.
@@ -79,14 +83,20 @@ public:
          const std::optional<FullTextStatistics>& statistics = std::nullopt,
          qint64 minRows = plannedRows);
 
+    // How a term is spelled in an expression (FullTextTerm::rendered when empty).
+    using Render = std::function<QString(const FullTextTerm&)>;
+
     // "t" for one term; "(t1 AND t2) OR (t1 OR t2)" for several: a row that holds every word
     // counts twice in bm25, any word is enough to match.
-    static QString allOrAny(const QList<FullTextTerm>& terms);
+    static QString allOrAny(const QList<FullTextTerm>& terms, const Render& render = {});
     // "t1 OR t2 ..."; "" without terms.
-    static QString any(const QList<FullTextTerm>& terms);
+    static QString any(const QList<FullTextTerm>& terms, const Render& render = {});
     // "t1 AND t2 ..."; "" without terms.
-    static QString all(const QList<FullTextTerm>& terms);
+    static QString all(const QList<FullTextTerm>& terms, const Render& render = {});
+    // An indexed word as an FTS5 string.
+    static QString quoted(const QString& word);
 
 private:
-    static QString joined(const QList<FullTextTerm>& terms, QLatin1String separator);
+    static QString joined(const QList<FullTextTerm>& terms, QLatin1String separator,
+                          const Render& render);
 };

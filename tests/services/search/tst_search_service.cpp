@@ -418,6 +418,90 @@ private slots:
         QCOMPARE(planned, passes);
     }
 
+    // A prefix term that starts few indexed words is spelled as them in a planned search: a
+    // single word everywhere (same rows, same bm25), several only in a read that scores nothing.
+    // "zebra", "stripe" and the common "common" start one indexed word each, "multi" and the
+    // common "often" two, "wide" and the common "every" too many to list; frequencies of
+    // 100,000 screenshots.
+    void keywordPlanSpellsPrefixes_data()
+    {
+        QTest::addColumn<QStringList>("user");
+        QTest::addColumn<QStringList>("related");
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<QStringList>("passes");
+        const qint64 rows = 100000;
+        QTest::newRow("rare words")
+            << QStringList{"zebra", "multi", "wide"} << QStringList{"stripe", "common"} << rows
+            << QStringList{R"(relevance 1: ("zebra" AND "multi"* AND "wide"*) OR )"
+                           R"(("zebra" OR "multi"* OR "wide"*))",
+                           R"(relevance 0.5: "stripes")"};
+        QTest::newRow("common words read newest first")
+            << QStringList{"common", "often", "every"} << QStringList{} << rows
+            << QStringList{R"(newest 1: "commons" OR ("often" OR "oftener") OR "every"*)"};
+        QTest::newRow("rare beside common")
+            << QStringList{"zebra", "often"} << QStringList{} << rows
+            << QStringList{R"(relevance 1: ("zebra" AND "often"*) OR ("zebra"))",
+                           R"(newest 1 fill: ("often" OR "oftener"))"};
+        QTest::newRow("small library keeps the prefixes")
+            << QStringList{"zebra", "often"} << QStringList{} << qint64(100)
+            << QStringList{R"(relevance 1: ("zebra"* AND "often"*) OR ("zebra"* OR "often"*))"};
+    }
+
+    void keywordPlanSpellsPrefixes()
+    {
+        QFETCH(QStringList, user);
+        QFETCH(QStringList, related);
+        QFETCH(qint64, rows);
+        QFETCH(QStringList, passes);
+        const QHash<QString, qint64> documents{{"zebra", 40},   {"stripe", 70},    {"multi", 300},
+                                               {"wide", 900},   {"common", 50000}, {"often", 60000},
+                                               {"every", 90000}};
+        const QHash<QString, QStringList> words{{"zebra", {"zebra"}},
+                                                {"stripe", {"stripes"}},
+                                                {"multi", {"multi", "multiple"}},
+                                                {"common", {"commons"}},
+                                                {"often", {"often", "oftener"}}};
+        KeywordTerms terms;
+        FullTextStatistics statistics;
+        statistics.rows = rows;
+        for (const QString& word : user + related) {
+            const FullTextTerm term{word, true};
+            (user.contains(word) ? terms.user : terms.expansion).append(term);
+            statistics.documents.insert(term, std::min(rows, documents.value(word)));
+            if (words.contains(word))
+                statistics.words.insert(term, words.value(word));
+        }
+        QStringList planned;
+        for (const KeywordPass& pass : KeywordPlanner::plan(terms, statistics)) {
+            planned.append(QStringLiteral("%1 %2%3: %4")
+                               .arg(pass.order == KeywordOrder::Newest ? "newest" : "relevance")
+                               .arg(pass.weight)
+                               .arg(pass.fillsUp ? " fill" : "")
+                               .arg(pass.expression));
+        }
+        QCOMPARE(planned, passes);
+    }
+
+    // The words behind a prefix come from the index; a word is a phrase of its own, so FTS5
+    // syntax in an indexed word cannot arise, and a quote would be doubled.
+    void prefixWordsFromTheIndex()
+    {
+        SearchTestLibrary lib(kMarch12);
+        lib.add({"Scan", "", {}, {}, false, "/x", "", "", "scan scanner scanned"});
+        lib.add({"Other", "", {}, {}, false, "/x", "", "", "scant"});
+        const FullTextTerm scan{"scan", true};
+        const FullTextTerm whole{"scan", false};
+        const FullTextTerm nothing{"nothing", true};
+        const std::optional<FullTextStatistics> statistics =
+            lib.repository->fullTextStatistics({scan, whole, nothing});
+        QVERIFY(statistics);
+        QCOMPARE(statistics->wordsOf(scan), (QStringList{"scan", "scanned", "scanner", "scant"}));
+        QCOMPARE(statistics->documentsOf(scan), qint64(2));
+        QVERIFY(statistics->wordsOf(whole).isEmpty());
+        QVERIFY(statistics->wordsOf(nothing).isEmpty());
+        QCOMPARE(KeywordPlanner::quoted(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    }
+
     // Where no term is common the planned reads are the full ones, so the ranking is the same.
     void plannedReadsEqualFullReadsWithoutCommonTerms()
     {
@@ -442,10 +526,19 @@ private slots:
         QVERIFY(statistics);
         QCOMPARE(statistics->rows, qint64(14));
         QCOMPARE(statistics->documentsOf({"acme", true}), qint64(2));
+        // Spelled as the one indexed word each prefix starts: the same rows and scores.
+        const QList<KeywordPass> full = KeywordPlanner::plan(terms);
         const QList<KeywordPass> planned = KeywordPlanner::plan(terms, statistics, 1);
-        QCOMPARE(planned, KeywordPlanner::plan(terms));
-        QCOMPARE(lib.repository->keywordSearch(planned.first().expression),
-                 lib.repository->keywordSearch(SearchService::ftsExpressionFor(understood)));
+        QCOMPARE(planned.size(), full.size());
+        QCOMPARE(planned.first().expression,
+                 QString(R"(("invoice" AND "acme") OR ("invoice" OR "acme"))"));
+        QCOMPARE(lib.repository->keywordSearch(planned.first().expression).size(), 2);
+        for (qsizetype i = 0; i < planned.size(); ++i) {
+            QCOMPARE(planned.at(i).order, full.at(i).order);
+            QCOMPARE(planned.at(i).weight, full.at(i).weight);
+            QCOMPARE(lib.repository->keywordSearch(planned.at(i).expression),
+                     lib.repository->keywordSearch(full.at(i).expression));
+        }
     }
 
     // Planned reads end to end: a rare word's rows first, the rows with only the common word
