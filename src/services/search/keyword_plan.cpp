@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // Collects the terms of `text` into `into`, skipping words already in `seen`, until the budget of
@@ -101,16 +103,28 @@ QList<KeywordPass> KeywordPlanner::plan(const KeywordTerms& terms,
     for (const FullTextTerm& term : terms.user)
         (isCommon(term) ? common : telling).append(term);
 
+    // Rows must hold every word to match the all-words group: a word found nowhere leaves it
+    // out (FTS5 would still gather the other words' rows to find that out).
+    const bool allCanMatch = !planned || std::none_of(terms.user.cbegin(), terms.user.cend(),
+                                                      [&](const FullTextTerm& t) {
+                                                          return statistics->documentsOf(t) == 0;
+                                                      });
+    const auto allOrAnyOf = [&](const QList<FullTextTerm>& group) {
+        return allCanMatch ? allOrAny(group, scored) : any(group, scored);
+    };
+
     QList<KeywordPass> passes;
     if (common.isEmpty()) {
         if (!telling.isEmpty())
-            passes.append({allOrAny(telling, scored), KeywordPass::Order::Relevance, 1.0, false});
+            passes.append({allOrAnyOf(telling), KeywordPass::Order::Relevance, 1.0, false});
     } else if (telling.isEmpty()) {
         passes.append({any(common, unscored), KeywordPass::Order::Newest, 1.0, false});
     } else {
         // Rows with every word still match twice; any rare word is enough to match.
-        passes.append({QLatin1Char('(') + all(terms.user, scored) + QLatin1String(") OR (") +
-                           any(telling, scored) + QLatin1Char(')'),
+        const QString anyTelling = any(telling, scored);
+        passes.append({allCanMatch ? QLatin1Char('(') + all(terms.user, scored) +
+                                         QLatin1String(") OR (") + anyTelling + QLatin1Char(')')
+                                   : anyTelling,
                        KeywordPass::Order::Relevance, 1.0, false});
         passes.append({any(common, unscored), KeywordPass::Order::Newest, 1.0, true});
     }
@@ -119,6 +133,24 @@ QList<KeywordPass> KeywordPlanner::plan(const KeywordTerms& terms,
     for (const FullTextTerm& term : terms.expansion) {
         if (!isCommon(term))
             related.append(term);
+    }
+    if (planned) {
+        // The rarest related words first, in their order of appearance, while the rows they
+        // match stay within what bm25 scores quickly.
+        QList<FullTextTerm> byRarity = related;
+        std::stable_sort(byRarity.begin(), byRarity.end(),
+                         [&](const FullTextTerm& a, const FullTextTerm& b) {
+                             return statistics->documentsOf(a) < statistics->documentsOf(b);
+                         });
+        QSet<FullTextTerm> kept;
+        qint64 rows = 0;
+        for (const FullTextTerm& term : byRarity) {
+            rows += statistics->documentsOf(term);
+            if (rows > scoredRelatedRows)
+                break;
+            kept.insert(term);
+        }
+        related.removeIf([&](const FullTextTerm& term) { return !kept.contains(term); });
     }
     if (!related.isEmpty())
         passes.append(

@@ -75,6 +75,9 @@ public:
     static constexpr qint64 plannedRows = 5000;
     // At most this many indexed words stand in for prefixes in one plan.
     static constexpr int maxSpelledWords = 256;
+    // bm25 scores every row that its words match, about 2 microseconds each: the related words'
+    // read takes its rarest words up to this many rows in all and leaves the others out.
+    static constexpr qint64 scoredRelatedRows = 5000;
 
     // Without statistics (no vocabulary), or below `minRows` screenshots, every term drives the
     // bm25 reads.

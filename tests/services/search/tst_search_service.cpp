@@ -375,6 +375,16 @@ private slots:
         QTest::newRow("common user word, rare related word")
             << QStringList{"total"} << QStringList{"subtotal"} << QList<qint64>{90000, 120} << rows
             << QStringList{R"(newest 1: "total"*)", R"(relevance 0.5: "subtotal"*)"};
+        QTest::newRow("related words within the scored rows, rarest first")
+            << QStringList{"invoice"} << QStringList{"total", "subtotal", "tax"}
+            << QList<qint64>{300, 4000, 120, 3000} << rows
+            << QStringList{R"(relevance 1: "invoice"*)", R"(relevance 0.5: "subtotal"* OR "tax"*)"};
+        QTest::newRow("a word found nowhere leaves out the all-words group")
+            << QStringList{"amount", "zebra"} << QStringList{} << QList<qint64>{300, 0} << rows
+            << QStringList{R"(relevance 1: "amount"* OR "zebra"*)"};
+        QTest::newRow("a word found nowhere beside a common one")
+            << QStringList{"zebra", "amount"} << QStringList{} << QList<qint64>{0, 97000} << rows
+            << QStringList{R"(relevance 1: "zebra"*)", R"(newest 1 fill: "amount"*)"};
         QTest::newRow("small library keeps the full plan")
             << QStringList{"amount", "zebra"} << QStringList{"total"}
             << QList<qint64>{4900, 1, 4000} << qint64(KeywordPlanner::plannedRows - 1)
