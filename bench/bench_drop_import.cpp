@@ -120,10 +120,12 @@ int main(int argc, char* argv[])
     const QString elsewhere = dir.filePath(QStringLiteral("library"));
     auto record = [&repository](const QString& folder, const QString& name, qint64 size) {
         IndexResult result;
-        result.id = repository.upsertDiscovered(name, size, folder, folder + u'/' + name,
-                                                QDateTime::currentDateTime());
+        result.id = repository
+                        .upsertDiscovered(name, size, folder, folder + u'/' + name,
+                                          QDateTime::currentDateTime())
+                        .value();
         result.contentHash = QStringLiteral("bench-%1").arg(result.id);
-        repository.saveIndexResult(result);
+        (void)repository.saveIndexResult(result).value();
     };
     for (int i = 0; i < existing; ++i) {
         record(elsewhere, QStringLiteral("old-%1.png").arg(i), 1000 + i);

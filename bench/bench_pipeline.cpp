@@ -95,9 +95,11 @@ void seed(AppDatabase& db, ScreenshotRepository& repository, int rows)
     for (int i = 0; i < rows; ++i) {
         const QString name = QString("old-%1.png").arg(i, 6, 10, QChar('0'));
         const QString path = "/library/old/" + name;
-        const qint64 id = repository.upsertDiscovered(
-            name, 200'000 + i, "/library/old", path,
-            QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + qint64(i) * 60'000));
+        const qint64 id = repository
+                              .upsertDiscovered(name, 200'000 + i, "/library/old", path,
+                                                QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL +
+                                                                               qint64(i) * 60'000))
+                              .value();
         const QString text = lines(random, 5).join('\n');
         IndexResult result;
         result.id = id;
@@ -111,7 +113,7 @@ void seed(AppDatabase& db, ScreenshotRepository& repository, int rows)
         result.embedding = EmbeddingService::encode(embeddings.embed(text));
         result.width = 1280;
         result.height = 720;
-        repository.saveIndexResult(result);
+        repository.saveIndexResult(result).value();
     }
     db.execute("COMMIT");
 }
@@ -224,7 +226,7 @@ int main(int argc, char** argv)
                 QFileInfo(nullBatch.first().path()).size() / 1024, setup.elapsed() / 1000.0);
 
     VectorIndex vectors;
-    vectors.load(repository);
+    vectors.load(repository).value();
 
     NullOcrService none;
     const Pass nullPass = runPass(repository, none, vectors, nullBatch);
@@ -243,7 +245,7 @@ int main(int argc, char** argv)
         "%d failed)\n",
         skipPass.msPerFile, skipPass.cpuMsPerFile, skipPass.processed, skipPass.failed);
     std::printf("library now holds %lld rows, vector index %lld vectors\n",
-                qint64(repository.count()), qint64(vectors.size()));
+                repository.count().value(), qint64(vectors.size()));
     {
         // What a rescan or a dropped folder holds the event loop for: the listing runs on a
         // worker thread; deciding what to queue (one read of the manifest) runs here.
@@ -258,7 +260,7 @@ int main(int argc, char** argv)
         NullOcrService idle;
         IndexingPipeline pipeline(repository, idle, embeddings, vectors, cloud);
         timer.restart();
-        const int queued = pipeline.enqueueChanged(scan.files);
+        const int queued = pipeline.enqueueChanged(scan.files).value();
         std::printf("scan of %lld files (worker thread) %.1f ms; deciding what to queue on the "
                     "event loop %.1f ms (%d queued)\n",
                     qint64(scan.files.size()), scanMs, timer.nsecsElapsed() / 1e6, queued);

@@ -83,7 +83,8 @@ int main(int argc, char** argv)
         ids.clear();
         vectors.reserve(size_t(rows) * 256);
         ids.reserve(size_t(rows));
-        for (const EmbeddingRow& row : repository.allEmbeddings()) {
+        EmbeddingRows rows = repository.allEmbeddings();
+        for (const EmbeddingRow& row : rows) {
             const size_t at = vectors.size();
             vectors.resize(at + 256);
             std::memcpy(vectors.data() + at, row.embedding.data(),
@@ -95,16 +96,17 @@ int main(int argc, char** argv)
                 scan, ids.size());
 
     qsizetype hits = 0;
-    const double search = timeMs(
-        21, [&] { hits = repository.keywordSearch(QStringLiteral("invoice* OR budget*")).size(); });
+    const double search = timeMs(21, [&] {
+        hits = repository.keywordSearch(QStringLiteral("invoice* OR budget*")).value().size();
+    });
     std::printf("keywordSearch (prefix OR, 400 cap): median %.2f ms (%lld hits)\n", search,
                 qlonglong(hits));
 
     LibraryFilter filter;
     filter.category = QStringLiteral("INVOICE");
-    const double page = timeMs(21, [&] { repository.page(60, 600, filter); });
-    const double count = timeMs(21, [&] { repository.count(filter); });
-    const double plainPage = timeMs(21, [&] { repository.page(60, 600); });
+    const double page = timeMs(21, [&] { repository.page(60, 600, filter).value(); });
+    const double count = timeMs(21, [&] { repository.count(filter).value(); });
+    const double plainPage = timeMs(21, [&] { repository.page(60, 600).value(); });
     std::printf("page(60, 600) newest first: median %.2f ms\n", plainPage);
     std::printf("page(60, 600, category): median %.2f ms; count(category): median %.2f ms\n", page,
                 count);

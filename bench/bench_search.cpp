@@ -330,12 +330,13 @@ Steps stepsOf(const QString& q, const QDateTime& now, const ScreenshotRepository
     std::optional<FullTextStatistics> statistics;
     steps.frequencies = cpuMs([&] {
         if (!terms.isEmpty())
-            statistics = repository.fullTextStatistics(terms.all());
+            statistics = repository.fullTextStatistics(terms.all()).value();
     });
     QSet<qint64> candidates;
     steps.reads = cpuMs([&] {
         for (const KeywordPass& pass : KeywordPlanner::plan(terms, statistics)) {
-            for (const KeywordHit& hit : repository.keywordSearch(pass.expression, pass.order))
+            for (const KeywordHit& hit :
+                 repository.keywordSearch(pass.expression, pass.order).value())
                 candidates.insert(hit.id);
         }
     });
@@ -346,7 +347,7 @@ Steps stepsOf(const QString& q, const QDateTime& now, const ScreenshotRepository
             candidates.insert(hit.id);
     });
     const QList<qint64> ids(candidates.cbegin(), candidates.cend());
-    steps.records = cpuMs([&] { repository.byIds(ids); });
+    steps.records = cpuMs([&] { repository.byIds(ids).value(); });
     return steps;
 }
 
@@ -356,12 +357,12 @@ void showReads(const QString& q, const QDateTime& now, const ScreenshotRepositor
     const UnderstoodQuery understood = QueryUnderstanding::understand(q, now);
     const KeywordTerms terms = KeywordTerms::of(understood);
     const std::optional<FullTextStatistics> statistics =
-        terms.isEmpty() ? std::nullopt : repository.fullTextStatistics(terms.all());
+        terms.isEmpty() ? std::nullopt : repository.fullTextStatistics(terms.all()).value();
     std::printf("    \"%s\"\n", qPrintable(q));
     for (const KeywordPass& pass : KeywordPlanner::plan(terms, statistics)) {
         qsizetype hits = 0;
-        const double ms =
-            cpuMs([&] { hits = repository.keywordSearch(pass.expression, pass.order).size(); });
+        const double ms = cpuMs(
+            [&] { hits = repository.keywordSearch(pass.expression, pass.order).value().size(); });
         std::printf("      %7.2f ms %4lld hits %s %.1f%s: %s\n", ms, qlonglong(hits),
                     pass.order == KeywordOrder::Newest ? "newest" : "relevance", pass.weight,
                     pass.fillsUp ? " fill" : "", qPrintable(pass.expression.left(160)));
@@ -392,7 +393,7 @@ void runSize(int size, const QString& folder, int perClass, int show)
     ScreenshotRepository repository(*db);
     LocalHashingEmbeddingService embeddings;
     VectorIndex index;
-    const double loadMs = elapsedMs([&] { index.load(repository); });
+    const double loadMs = elapsedMs([&] { index.load(repository).value(); });
     SearchPersonalizationRepository personalization(*db);
     SearchService service(repository, embeddings, index, &personalization, [now] { return now; });
     // The same search with every term driving bm25, as before the planned reads.
@@ -410,7 +411,7 @@ void runSize(int size, const QString& folder, int perClass, int show)
             const UnderstoodQuery u = QueryUnderstanding::understand(q, now);
             const KeywordTerms terms = KeywordTerms::of(u);
             const std::optional<FullTextStatistics> frequencies =
-                repository.fullTextStatistics(terms.user);
+                repository.fullTextStatistics(terms.user).value();
             Floor floor;
             qint64 fewest = -1;
             for (const FullTextTerm& term : terms.user) {
@@ -426,14 +427,14 @@ void runSize(int size, const QString& folder, int perClass, int show)
     // Warm the page cache and the frequencies once.
     for (const QueryClass& c : classes) {
         for (const QString& q : c.queries)
-            service.search(q);
+            service.search(q).value();
     }
     for (auto it = floors.begin(); it != floors.end(); ++it) {
         const Embedding vector = embeddings.embed(it.key());
         QList<qint64> ids;
         const double cpuStart = threadCpuMs();
         it->ms = elapsedMs([&] {
-            for (const KeywordHit& hit : repository.keywordSearch(it->expression)) {
+            for (const KeywordHit& hit : repository.keywordSearch(it->expression).value()) {
                 if (ids.size() < SearchService::rankedCut)
                     ids.append(hit.id);
             }
@@ -441,7 +442,7 @@ void runSize(int size, const QString& folder, int perClass, int show)
         });
         for (qint64 id = 1; ids.size() < SearchService::rankedCut; id += size / 300 + 1)
             ids.append(id);
-        it->ms += elapsedMs([&] { repository.byIds(ids); });
+        it->ms += elapsedMs([&] { repository.byIds(ids).value(); });
         it->cpu = threadCpuMs() - cpuStart;
     }
 
@@ -466,9 +467,9 @@ void runSize(int size, const QString& folder, int perClass, int show)
             QList<Screenshot> planned;
             QList<Screenshot> full;
             const double cpuStart = threadCpuMs();
-            ms.push_back(elapsedMs([&] { planned = service.search(q); }));
+            ms.push_back(elapsedMs([&] { planned = service.search(q).value(); }));
             cpu.push_back(threadCpuMs() - cpuStart);
-            fullMs.push_back(elapsedMs([&] { full = fullPlan.search(q); }));
+            fullMs.push_back(elapsedMs([&] { full = fullPlan.search(q).value(); }));
             floorMs.push_back(floors.value(q).ms);
             floorCpu.push_back(floors.value(q).cpu);
             same += sharedTop(planned, full, 10);
@@ -493,8 +494,8 @@ void runSize(int size, const QString& folder, int perClass, int show)
         mixCpu.insert(mixCpu.end(), cpu.begin(), cpu.end());
         // The first search after a write: the frequencies are read again.
         for (const QString& q : c.queries) {
-            repository.setFavorite(1, true);
-            afterChange.push_back(elapsedMs([&] { service.search(q); }));
+            repository.setFavorite(1, true).value();
+            afterChange.push_back(elapsedMs([&] { service.search(q).value(); }));
         }
         mix.insert(mix.end(), ms.begin(), ms.end());
         const Stats s = stats(ms);

@@ -43,13 +43,12 @@ struct Timings {
     }
 };
 
+// `write` says whether the store took the write.
 template <typename F> void timed(Timings& timings, F&& write)
 {
     QElapsedTimer timer;
     timer.start();
-    try {
-        write();
-    } catch (const DatabaseError&) {
+    if (!write()) {
         ++timings.failures;
     }
     timings.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -67,11 +66,13 @@ int worker(const QString& folder, int files)
         const QString path = QStringLiteral("/shots/%1.png").arg(i);
         qint64 id = 0;
         timed(timings, [&] {
-            id = repository.upsertDiscovered(QStringLiteral("%1.png").arg(i), 1000,
-                                             QStringLiteral("/shots"), path,
-                                             QDateTime::fromMSecsSinceEpoch(qint64(i) * 1000));
+            const Result<qint64> upserted = repository.upsertDiscovered(
+                QStringLiteral("%1.png").arg(i), 1000, QStringLiteral("/shots"), path,
+                QDateTime::fromMSecsSinceEpoch(qint64(i) * 1000));
+            id = upserted.valueOr(0);
+            return upserted.ok();
         });
-        timed(timings, [&] { repository.markProcessing(id); });
+        timed(timings, [&] { return repository.markProcessing(id).ok(); });
         IndexResult result;
         result.id = id;
         result.contentHash = QStringLiteral("hash-%1").arg(i);
@@ -81,7 +82,7 @@ int worker(const QString& folder, int files)
         result.embedding = QByteArray(1024, char(i));
         result.width = 1920;
         result.height = 1080;
-        timed(timings, [&] { repository.saveIndexResult(result); });
+        timed(timings, [&] { return repository.saveIndexResult(result).ok(); });
     }
     timings.print(qPrintable(QStringLiteral("writer %1").arg(QCoreApplication::applicationPid())));
     return timings.failures == 0 ? 0 : 1;

@@ -136,9 +136,15 @@ QCoro::Task<void> DropImporter::_handleDrop(QList<QUrl> urls, QPointer<QObject> 
             continue;
         }
         // Images still waiting from an earlier drop count as on their way, not as indexed.
-        const IndexingPipeline::ChangedCounts counts = m_pipeline->enqueueChangedCounts(files);
-        outcome.queued += counts.queued + counts.waiting;
-        outcome.alreadyIndexed += counts.upToDate;
+        const Result<IndexingPipeline::ChangedCounts> counts =
+            m_pipeline->enqueueChangedCounts(files);
+        if (!counts.ok()) {
+            // The library could not say what it holds: nothing of this folder was queued.
+            outcome.unreadable.append(counts.errorMessage());
+            continue;
+        }
+        outcome.queued += counts->queued + counts->waiting;
+        outcome.alreadyIndexed += counts->upToDate;
     }
     if (!self) {
         co_return;

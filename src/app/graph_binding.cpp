@@ -41,15 +41,9 @@ int clampCount(qint64 value)
 // log.
 QCoro::Task<void> runBootstrap(ServiceGraph& graph)
 {
-    try {
-        const Status outcome = co_await graph.appBootstrapProvider();
-        if (!outcome) {
-            qCWarning(lcBinding) << "Bootstrap failed:" << outcome.error();
-        }
-    } catch (const std::exception& e) {
-        qCWarning(lcBinding) << "Bootstrap failed:" << e.what();
-    } catch (...) {
-        qCWarning(lcBinding) << "Bootstrap failed";
+    const Status outcome = co_await graph.appBootstrapProvider();
+    if (!outcome.ok()) {
+        qCWarning(lcBinding) << "Bootstrap failed:" << outcome.error();
     }
 }
 
@@ -178,7 +172,7 @@ void GraphBinding::bindLibrary()
     library.setControllers(&m_graph.libraryControllerProvider());
     ScreenshotRepository& screenshots = m_graph.screenshotRepositoryProvider();
     library.setFavoriteWriter(
-        [&screenshots](qint64 id, bool favorite) { screenshots.setFavorite(id, favorite); });
+        [&screenshots](qint64 id, bool favorite) { return screenshots.setFavorite(id, favorite); });
 
     // The dashboard's category lives in the graph for the whole run; both sides ignore a value
     // equal to their own.

@@ -106,7 +106,7 @@ void LibraryViewModel::setSearchResults(const SearchResults& results)
     emit searchChanged();
 }
 
-void LibraryViewModel::setFavoriteWriter(std::function<void(qint64, bool)> write)
+void LibraryViewModel::setFavoriteWriter(std::function<Status(qint64, bool)> write)
 {
     m_writeFavorite = std::move(write);
 }
@@ -116,10 +116,8 @@ void LibraryViewModel::setFavorite(qint64 id, bool favorite)
     if (!m_writeFavorite) {
         return;
     }
-    try {
-        m_writeFavorite(id, favorite);
-    } catch (const std::exception& error) {
-        qCWarning(lcLibraryView) << "favourite not stored:" << error.what();
+    if (const Status stored = m_writeFavorite(id, favorite); !stored.ok()) {
+        qCWarning(lcLibraryView) << "favourite not stored:" << stored.error();
     }
 }
 

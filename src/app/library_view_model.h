@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/screenshot_list_model.h"
+#include "core/utils/result.h"
 #include "data/models/indexing_status.h"
 #include "data/models/screenshot_records.h"
 #include "providers/library_controller.h"
@@ -58,7 +59,7 @@ public:
     void setSearchResults(const SearchResults& results);
 
     // How a favourite is stored (the screenshot store once bound).
-    void setFavoriteWriter(std::function<void(qint64 id, bool favorite)> write);
+    void setFavoriteWriter(std::function<Status(qint64 id, bool favorite)> write);
 
     Q_INVOKABLE void setFavorite(qint64 id, bool favorite);
     Q_INVOKABLE QString itemsLine(qint64 total) const;
@@ -93,5 +94,5 @@ private:
     bool m_searchActive = false;
     bool m_searchLoading = false;
     ScreenshotListModel* m_searchResults;
-    std::function<void(qint64, bool)> m_writeFavorite;
+    std::function<Status(qint64, bool)> m_writeFavorite;
 };

@@ -69,7 +69,7 @@ QCoro::Task<void> startServices(LorimekApp& ui, SingleInstance& instance, Sessio
         if (!started.ok()) {
             // Start-up has logged the failure; the window says why instead of showing the
             // screens, and quitting from there ends the process with code 1.
-            ui.showStartupError(started.error());
+            ui.showStartupError(started.errorMessage());
             co_return;
         }
         session.core = std::move(started).value();

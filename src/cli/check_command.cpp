@@ -2,6 +2,7 @@
 
 #include "cli/cli_options.h"
 #include "data/db/app_database.h"
+#include "data/db/database_call.h"
 #include "data/repositories/screenshot_repository.h"
 #include "providers/app_core.h"
 #include "providers/service_graph.h"
@@ -68,11 +69,23 @@ int CheckCommand::run(const QStringList& arguments)
             return reportUsageError(m_err, QStringLiteral("check takes only --repair and --json"));
         }
     }
-    Findings findings = inspect();
+    Result<Findings> inspected = inspect();
+    if (!inspected.ok()) {
+        return failure(inspected.error());
+    }
+    Findings findings = std::move(inspected).value();
     QStringList repairs;
     if (repairing && findings.problems() > 0) {
-        repairs = repair(findings);
-        findings = inspect();
+        Result<QStringList> repaired = repair(findings);
+        if (!repaired.ok()) {
+            return failure(repaired.error());
+        }
+        repairs = std::move(repaired).value();
+        inspected = inspect();
+        if (!inspected.ok()) {
+            return failure(inspected.error());
+        }
+        findings = std::move(inspected).value();
     }
     if (json) {
         printJson(findings, repairs);
@@ -82,19 +95,51 @@ int CheckCommand::run(const QStringList& arguments)
     return findings.problems() == 0 ? kExitOk : kExitProblems;
 }
 
-CheckCommand::Findings CheckCommand::inspect() const
+int CheckCommand::failure(const Error& error)
+{
+    m_err << "lorimek-cli: " << error.message << Qt::endl;
+    return kExitRuntimeError;
+}
+
+Result<CheckCommand::Findings> CheckCommand::inspect() const
 {
     const AppDatabase& database = m_core.database();
     const ScreenshotRepository& repository = m_core.graph().screenshotRepositoryProvider();
     Findings findings;
-    findings.integrity = database.integrityProblems();
-    findings.fullText = database.fullTextIndexProblem();
-    findings.processing = repository.rowsWithStatus(IndexStatus::processing);
-    findings.failed = repository.rowsWithStatus(IndexStatus::failed);
-    findings.screenshots = repository.count();
-    findings.pending = repository.rowsWithStatus(IndexStatus::pending).size();
-    const QHash<QString, ManifestEntry> manifest = repository.pathManifest();
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
+    // The checks of the file itself talk to the database directly.
+    const Status checked = databaseCall([&] {
+        findings.integrity = database.integrityProblems();
+        findings.fullText = database.fullTextIndexProblem();
+    });
+    if (!checked.ok()) {
+        return checked.error();
+    }
+    const Result<QList<ScreenshotPath>> processing =
+        repository.rowsWithStatus(IndexStatus::processing);
+    if (!processing.ok()) {
+        return processing.error();
+    }
+    const Result<QList<ScreenshotPath>> failed = repository.rowsWithStatus(IndexStatus::failed);
+    if (!failed.ok()) {
+        return failed.error();
+    }
+    const Result<QList<ScreenshotPath>> pending = repository.rowsWithStatus(IndexStatus::pending);
+    if (!pending.ok()) {
+        return pending.error();
+    }
+    const Result<qint64> count = repository.count();
+    if (!count.ok()) {
+        return count.error();
+    }
+    const Result<QHash<QString, ManifestEntry>> manifest = repository.pathManifest();
+    if (!manifest.ok()) {
+        return manifest.error();
+    }
+    findings.processing = processing.value();
+    findings.failed = failed.value();
+    findings.screenshots = count.value();
+    findings.pending = pending->size();
+    for (auto it = manifest->cbegin(); it != manifest->cend(); ++it) {
         if (!QFileInfo::exists(it.key())) {
             findings.missingFiles << it.key();
         }
@@ -103,28 +148,39 @@ CheckCommand::Findings CheckCommand::inspect() const
     return findings;
 }
 
-QStringList CheckCommand::repair(const Findings& findings)
+Result<QStringList> CheckCommand::repair(const Findings& findings)
 {
     const AppDatabase& database = m_core.database();
     ScreenshotRepository& repository = m_core.graph().screenshotRepositoryProvider();
     QStringList repairs;
-    if (!findings.integrity.isEmpty()) {
-        database.rebuildIndexes();
-        repairs << QStringLiteral("rebuilt the database's indexes");
+    const Status rebuilt = databaseCall([&] {
+        if (!findings.integrity.isEmpty()) {
+            database.rebuildIndexes();
+            repairs << QStringLiteral("rebuilt the database's indexes");
+        }
+        if (!findings.fullText.isEmpty()) {
+            database.rebuildFullTextIndex();
+            repairs << QStringLiteral("rebuilt the full-text index");
+        }
+    });
+    if (!rebuilt.ok()) {
+        return rebuilt.error();
     }
-    if (!findings.fullText.isEmpty()) {
-        database.rebuildFullTextIndex();
-        repairs << QStringLiteral("rebuilt the full-text index");
+    const Result<int> stuck = repository.requeue(IndexStatus::processing);
+    if (!stuck.ok()) {
+        return stuck.error();
     }
-    const int stuck = repository.requeue(IndexStatus::processing);
-    if (stuck > 0) {
+    if (stuck.value() > 0) {
         repairs << QStringLiteral("requeued %1 stuck in processing")
-                       .arg(plural(stuck, "screenshot", "screenshots"));
+                       .arg(plural(stuck.value(), "screenshot", "screenshots"));
     }
-    const int failed = repository.requeue(IndexStatus::failed);
-    if (failed > 0) {
+    const Result<int> failed = repository.requeue(IndexStatus::failed);
+    if (!failed.ok()) {
+        return failed.error();
+    }
+    if (failed.value() > 0) {
         repairs << QStringLiteral("requeued %1 whose indexing failed")
-                       .arg(plural(failed, "screenshot", "screenshots"));
+                       .arg(plural(failed.value(), "screenshot", "screenshots"));
     }
     return repairs;
 }

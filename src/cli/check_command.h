@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/result.h"
 #include "data/models/screenshot_records.h"
 
 #include <QStringList>
@@ -32,8 +33,9 @@ private:
         int problems() const;
     };
 
-    Findings inspect() const;
-    QStringList repair(const Findings& findings);
+    Result<Findings> inspect() const;
+    Result<QStringList> repair(const Findings& findings);
+    int failure(const Error& error);
     void printText(const Findings& findings, const QStringList& repairs, bool repaired);
     void printJson(const Findings& findings, const QStringList& repairs);
 

@@ -123,7 +123,7 @@ QCoro::Task<int> CliApplication::run()
         auto started = co_await AppCore::start(std::move(options));
         if (!started.ok()) {
             co_return runtimeError(
-                QStringLiteral("the library could not be opened: %1").arg(started.error()));
+                QStringLiteral("the library could not be opened: %1").arg(started.errorMessage()));
         }
         m_core = std::move(started).value();
         co_return co_await dispatch();

@@ -59,6 +59,11 @@ int CollectionCommands::failure(const QString& message)
     return reportRuntimeError(m_err, message);
 }
 
+int CollectionCommands::finish(const Status& status)
+{
+    return status.ok() ? kExitOk : failure(status.errorMessage());
+}
+
 int CollectionCommands::collections(const QStringList& arguments)
 {
     const QString action = arguments.value(0);
@@ -90,7 +95,11 @@ int CollectionCommands::list(QStringList arguments)
     if (!arguments.isEmpty()) {
         return usage(QString::fromUtf8(kCollectionsUsage));
     }
-    const QList<Collection> all = m_core.graph().collectionRepositoryProvider().all();
+    const Result<QList<Collection>> read = m_core.graph().collectionRepositoryProvider().all();
+    if (!read.ok()) {
+        return failure(read.errorMessage());
+    }
+    const QList<Collection>& all = read.value();
     if (json) {
         QJsonArray array;
         for (const Collection& collection : all) {
@@ -119,8 +128,16 @@ int CollectionCommands::create(const QStringList& arguments)
     }
     CollectionRepository& repository = m_core.graph().collectionRepositoryProvider();
     // The same colour rule as the application: the palette entry for the number that exists.
-    const QRgb color = CollectionPalette::colorFor(repository.all().size());
-    m_out << repository.create(*name, color) << Qt::endl;
+    const Result<QList<Collection>> existing = repository.all();
+    if (!existing.ok()) {
+        return failure(existing.errorMessage());
+    }
+    const QRgb color = CollectionPalette::colorFor(existing->size());
+    const Result<qint64> created = repository.create(*name, color);
+    if (!created.ok()) {
+        return failure(created.errorMessage());
+    }
+    m_out << *created << Qt::endl;
     return kExitOk;
 }
 
@@ -138,8 +155,7 @@ int CollectionCommands::rename(const QStringList& arguments)
     if (!name) {
         return usage(QStringLiteral("a collection name cannot be blank"));
     }
-    m_core.graph().collectionRepositoryProvider().rename(collection->id(), *name);
-    return kExitOk;
+    return finish(m_core.graph().collectionRepositoryProvider().rename(collection->id(), *name));
 }
 
 int CollectionCommands::remove(const QStringList& arguments)
@@ -152,8 +168,7 @@ int CollectionCommands::remove(const QStringList& arguments)
     if (!collection) {
         return exitCode;
     }
-    m_core.graph().collectionRepositoryProvider().deleteCollection(collection->id());
-    return kExitOk;
+    return finish(m_core.graph().collectionRepositoryProvider().deleteCollection(collection->id()));
 }
 
 int CollectionCommands::changeMembers(const QStringList& arguments, bool add)
@@ -174,10 +189,10 @@ int CollectionCommands::changeMembers(const QStringList& arguments, bool add)
     }
     CollectionRepository& repository = m_core.graph().collectionRepositoryProvider();
     for (const qint64 shot : *shots) {
-        if (add) {
-            repository.addToCollection(collection->id(), shot);
-        } else {
-            repository.removeFromCollection(collection->id(), shot);
+        const Status changed = add ? repository.addToCollection(collection->id(), shot)
+                                   : repository.removeFromCollection(collection->id(), shot);
+        if (!changed.ok()) {
+            return failure(changed.errorMessage());
         }
     }
     return kExitOk;
@@ -194,9 +209,8 @@ int CollectionCommands::favorite(const QStringList& arguments)
     if (!shot) {
         return exitCode;
     }
-    m_core.graph().screenshotRepositoryProvider().setFavorite(shot->first(),
-                                                              state == QLatin1String("on"));
-    return kExitOk;
+    return finish(m_core.graph().screenshotRepositoryProvider().setFavorite(
+        shot->first(), state == QLatin1String("on")));
 }
 
 std::optional<Collection> CollectionCommands::existingCollection(const QString& word, int* exitCode)
@@ -207,7 +221,12 @@ std::optional<Collection> CollectionCommands::existingCollection(const QString& 
         *exitCode = usage(QStringLiteral("a collection id is a whole number, not %1").arg(word));
         return std::nullopt;
     }
-    std::optional<Collection> collection = m_core.graph().collectionRepositoryProvider().byId(id);
+    Result<std::optional<Collection>> read = m_core.graph().collectionRepositoryProvider().byId(id);
+    if (!read.ok()) {
+        *exitCode = failure(read.errorMessage());
+        return std::nullopt;
+    }
+    std::optional<Collection> collection = std::move(read).value();
     if (!collection) {
         *exitCode = failure(QStringLiteral("no collection %1 in the library").arg(id));
     }
@@ -221,7 +240,13 @@ std::optional<QList<qint64>> CollectionCommands::resolveShots(const QStringList&
     QList<qint64> ids;
     ids.reserve(shots.size());
     for (const QString& shot : shots) {
-        const std::optional<qint64> id = LibraryCommands::resolveScreenshot(repository, shot);
+        const Result<std::optional<qint64>> resolved =
+            LibraryCommands::resolveScreenshot(repository, shot);
+        if (!resolved.ok()) {
+            *exitCode = failure(resolved.errorMessage());
+            return std::nullopt;
+        }
+        const std::optional<qint64> id = *resolved;
         if (!id) {
             *exitCode = failure(QStringLiteral("no screenshot %1 in the library").arg(shot));
             return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/result.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -35,6 +37,8 @@ private:
 
     int usage(const QString& message);
     int failure(const QString& message);
+    // The exit code of a write: success, or its failure reported.
+    int finish(const Status& status);
 
     AppCore& m_core;
     QTextStream& m_out;

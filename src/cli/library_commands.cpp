@@ -101,6 +101,11 @@ int LibraryCommands::failure(const QString& message)
     return reportRuntimeError(m_err, message);
 }
 
+int LibraryCommands::failure(const Error& error)
+{
+    return failure(error.message);
+}
+
 std::optional<QJsonObject> LibraryCommands::screenshotJson(const AppDatabase& database, qint64 id)
 {
     SqlStatement row =
@@ -137,20 +142,30 @@ std::optional<QJsonObject> LibraryCommands::screenshotJson(const AppDatabase& da
     };
 }
 
-std::optional<qint64> LibraryCommands::resolveScreenshot(const ScreenshotRepository& repository,
-                                                         const QString& idOrPath)
+Result<std::optional<qint64>>
+LibraryCommands::resolveScreenshot(const ScreenshotRepository& repository, const QString& idOrPath)
 {
     bool isNumber = false;
     const qint64 id = idOrPath.toLongLong(&isNumber);
-    if (isNumber && repository.byId(id)) {
-        return id;
-    }
-    for (const QString& candidate : {idOrPath, QFileInfo(idOrPath).absoluteFilePath()}) {
-        if (const auto screenshot = repository.byPath(candidate)) {
-            return screenshot->id();
+    if (isNumber) {
+        const Result<std::optional<Screenshot>> byId = repository.byId(id);
+        if (!byId.ok()) {
+            return byId.error();
+        }
+        if (*byId) {
+            return std::optional<qint64>(id);
         }
     }
-    return std::nullopt;
+    for (const QString& candidate : {idOrPath, QFileInfo(idOrPath).absoluteFilePath()}) {
+        const Result<std::optional<Screenshot>> byPath = repository.byPath(candidate);
+        if (!byPath.ok()) {
+            return byPath.error();
+        }
+        if (*byPath) {
+            return std::optional<qint64>((*byPath)->id());
+        }
+    }
+    return std::optional<qint64>();
 }
 
 QCoro::Task<int> LibraryCommands::index(QStringList arguments)
@@ -225,7 +240,14 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
                 progress.message(QString::fromUtf8("lorimek-cli: ") + skipped.message());
             }
             // Files deleted from the folder leave the library, as in a rescan.
-            counts.removed += pipeline.pruneGone(scanned);
+            const Result<int> removed = pipeline.pruneGone(scanned);
+            if (!removed.ok()) {
+                QObject::disconnect(finished);
+                QObject::disconnect(statuses);
+                QObject::disconnect(halted);
+                co_return failure(removed.error());
+            }
+            counts.removed += removed.value();
             for (const DiscoveredFile& file : scanned.files) {
                 addCandidate(file);
             }
@@ -240,7 +262,14 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
         }
     }
     // Files already indexed at the same size are skipped.
-    counts.skipped = int(candidates.size()) - pipeline.enqueueChanged(candidates);
+    const Result<int> queued = pipeline.enqueueChanged(candidates);
+    if (!queued.ok()) {
+        QObject::disconnect(finished);
+        QObject::disconnect(statuses);
+        QObject::disconnect(halted);
+        co_return failure(queued.error());
+    }
+    counts.skipped = int(candidates.size()) - queued.value();
     if (!pipeline.isIdle()) {
         co_await qCoro(&pipeline, &IndexingPipeline::idle);
     }
@@ -308,7 +337,12 @@ int LibraryCommands::show(const QStringList& arguments)
     if (rest.size() != 1) {
         return usage(QString::fromUtf8("show takes one id or path"));
     }
-    const auto id = resolveScreenshot(m_core.graph().screenshotRepositoryProvider(), rest.first());
+    const Result<std::optional<qint64>> resolved =
+        resolveScreenshot(m_core.graph().screenshotRepositoryProvider(), rest.first());
+    if (!resolved.ok()) {
+        return failure(resolved.error());
+    }
+    const std::optional<qint64> id = *resolved;
     if (!id) {
         return failure(QString::fromUtf8("no screenshot %1 in the library").arg(rest.first()));
     }
@@ -407,7 +441,8 @@ QCoro::Task<int> LibraryCommands::ocr(QStringList arguments)
     const QString path = QFileInfo(arguments.first()).absoluteFilePath();
     const Result<QString> text = co_await m_core.graph().ocrServiceProvider().recognize(path);
     if (!text.ok()) {
-        co_return failure(QString::fromUtf8("text recognition failed: %1").arg(text.error()));
+        co_return failure(
+            QString::fromUtf8("text recognition failed: %1").arg(text.errorMessage()));
     }
     m_out << text.value() << Qt::endl;
     co_return kExitOk;
@@ -501,15 +536,27 @@ int LibraryCommands::search(const QStringList& arguments)
         return usage(QString::fromUtf8("search needs some text"));
     }
     ServiceGraph& graph = m_core.graph();
-    graph.vectorIndexProvider().load(graph.screenshotRepositoryProvider());
+    if (const Status loaded =
+            graph.vectorIndexProvider().load(graph.screenshotRepositoryProvider());
+        !loaded.ok()) {
+        return failure(loaded.error());
+    }
     if (openId) {
-        const auto screenshot = graph.screenshotRepositoryProvider().byId(*openId);
-        if (!screenshot) {
+        const Result<std::optional<Screenshot>> screenshot =
+            graph.screenshotRepositoryProvider().byId(*openId);
+        if (!screenshot.ok()) {
+            return failure(screenshot.error());
+        }
+        if (!*screenshot) {
             return failure(QString::fromUtf8("no screenshot %1 in the library").arg(*openId));
         }
-        graph.searchInteractionTrackerProvider().onScreenshotOpened(*screenshot, text);
+        graph.searchInteractionTrackerProvider().onScreenshotOpened(**screenshot, text);
     }
-    QList<Screenshot> results = graph.searchServiceProvider().search(text);
+    Result<QList<Screenshot>> found = graph.searchServiceProvider().search(text);
+    if (!found.ok()) {
+        return failure(found.error());
+    }
+    QList<Screenshot> results = std::move(found).value();
     if (limit >= 0 && results.size() > limit) {
         results = results.mid(0, limit);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/result.h"
+
 #include <QJsonObject>
 #include <QStringList>
 #include <QTextStream>
@@ -32,12 +34,13 @@ public:
     static std::optional<QJsonObject> screenshotJson(const AppDatabase& database, qint64 id);
     // A screenshot named by its id or by its path (as given, or made absolute); none when the
     // library has no such screenshot.
-    static std::optional<qint64> resolveScreenshot(const ScreenshotRepository& repository,
-                                                   const QString& idOrPath);
+    static Result<std::optional<qint64>> resolveScreenshot(const ScreenshotRepository& repository,
+                                                           const QString& idOrPath);
 
 private:
     int usage(const QString& message);
     int failure(const QString& message);
+    int failure(const Error& error);
 
     AppCore& m_core;
     QTextStream& m_out;

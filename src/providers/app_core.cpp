@@ -3,7 +3,7 @@
 #include "core/utils/log.h"
 #include "core/utils/stack_trace.h"
 #include "data/db/app_database.h"
-#include "data/db/database_error.h"
+#include "data/db/database_call.h"
 #include "platform/credential_store.h"
 #include "platform/interrupt_signal.h"
 #include "providers/service_graph.h"
@@ -33,7 +33,7 @@ QCoro::Task<Result<std::unique_ptr<AppCore>>> AppCore::start(Options options)
     } catch (const DatabaseError& error) {
         qCWarning(lcLorimek).noquote() << "Lorimek database failed to open: " + error.message() +
                                               QLatin1Char('\n') + currentStackTrace();
-        co_return Result<std::unique_ptr<AppCore>>::failure(error.message());
+        co_return toError(error);
     }
     core->m_preferences = core->m_paths.openPreferences();
     core->m_credentials = core->m_options.credentials

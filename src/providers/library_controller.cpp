@@ -64,23 +64,24 @@ void LibraryController::_load(bool reset)
 void LibraryController::read(int limit, int offset, bool append)
 {
     setBusy(true);
-    try {
-        const LibraryFilter filter = m_key.filter();
-        const qint64 total = m_repository.count(filter);
-        QList<Screenshot> page = m_repository.page(limit, offset, filter);
-        LibraryState next;
-        next.items = append ? m_state.items + page : std::move(page);
-        next.total = total;
-        next.loading = false;
-        next.hasMore = next.items.size() < total;
-        m_state = std::move(next);
-        setBusy(false);
-        emit stateChanged();
-    } catch (const std::exception& error) {
+    const LibraryFilter filter = m_key.filter();
+    const Result<qint64> total = m_repository.count(filter);
+    Result<QList<Screenshot>> page = total.ok() ? m_repository.page(limit, offset, filter)
+                                                : Result<QList<Screenshot>>(total.error());
+    if (!page.ok()) {
         // The state stays; the next loadMore or revision tries again.
-        qCWarning(lcLorimek) << "library read failed:" << error.what();
+        qCWarning(lcLorimek) << "library read failed:" << page.error();
         setBusy(false);
+        return;
     }
+    LibraryState next;
+    next.items = append ? m_state.items + std::move(page).value() : std::move(page).value();
+    next.total = *total;
+    next.loading = false;
+    next.hasMore = next.items.size() < *total;
+    m_state = std::move(next);
+    setBusy(false);
+    emit stateChanged();
 }
 
 void LibraryController::setBusy(bool busy)

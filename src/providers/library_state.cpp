@@ -6,10 +6,18 @@
 LibraryCountsState::LibraryCountsState(const ScreenshotRepository& repository,
                                        RevisionCounter& revision)
     : ComputedEntry(
-          [&repository] {
+          [&repository]() -> Result<LibraryCounts> {
               LibraryFilter favorites;
               favorites.favoritesOnly = true;
-              return LibraryCounts{repository.count(favorites), repository.count()};
+              const Result<qint64> favoriteCount = repository.count(favorites);
+              if (!favoriteCount.ok()) {
+                  return favoriteCount.error();
+              }
+              const Result<qint64> total = repository.count();
+              if (!total.ok()) {
+                  return total.error();
+              }
+              return LibraryCounts{*favoriteCount, *total};
           },
           revision)
 {

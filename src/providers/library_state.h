@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/result.h"
 #include "data/models/collection.h"
 #include "data/models/indexing_status.h"
 #include "data/models/screenshot.h"
@@ -73,7 +74,8 @@ signals:
 // is held as the entry's error until the next revision.
 template <typename T> class ComputedEntry : public ComputedEntryBase {
 public:
-    ComputedEntry(std::function<T()> compute, RevisionCounter& revision, QObject* parent = nullptr)
+    ComputedEntry(std::function<Result<T>()> compute, RevisionCounter& revision,
+                  QObject* parent = nullptr)
         : ComputedEntryBase(parent)
         , m_compute(std::move(compute))
     {
@@ -81,24 +83,27 @@ public:
         recompute();
     }
 
+    // The latest value computed without a failure.
     const T& value() const { return m_value; }
-    const QString& error() const { return m_error; }
+    // The failure of the latest computation, if it failed.
+    const std::optional<Error>& error() const { return m_error; }
 
     void recompute()
     {
-        try {
-            m_value = m_compute();
-            m_error.clear();
-        } catch (const std::exception& error) {
-            m_error = QString::fromUtf8(error.what());
+        Result<T> computed = m_compute();
+        if (computed.ok()) {
+            m_value = std::move(computed).value();
+            m_error.reset();
+        } else {
+            m_error = computed.error();
         }
         emit changed();
     }
 
 private:
-    std::function<T()> m_compute;
+    std::function<Result<T>()> m_compute;
     T m_value{};
-    QString m_error;
+    std::optional<Error> m_error;
 };
 
 // libraryCountsProvider, categoriesProvider and collectionsProvider.

@@ -57,18 +57,16 @@ void SearchController::_run(const SearchQuery& query)
 {
     if (m_disposed)
         return;
-    QList<Screenshot> items;
-    try {
-        // The text of this moment: a run always belongs to the latest text.
-        items = m_service.search(m_searchText);
-    } catch (const std::exception& error) {
+    // The text of this moment: a run always belongs to the latest text.
+    Result<QList<Screenshot>> items = m_service.search(m_searchText);
+    if (!items.ok()) {
         // The state stays as it is; the next keystroke or library change searches again.
-        qCWarning(lcLorimek) << "search failed:" << error.what();
+        qCWarning(lcLorimek) << "search failed:" << items.error();
         return;
     }
     if (m_disposed)
         return;
-    setResults(SearchResults(std::move(items), query, false));
+    setResults(SearchResults(std::move(items).value(), query, false));
 }
 
 void SearchController::setResults(SearchResults results)

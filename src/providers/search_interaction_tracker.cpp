@@ -31,10 +31,8 @@ void SearchInteractionTracker::onScreenshotOpened(const Screenshot& screenshot,
         SearchService::personalizationTokens(QueryUnderstanding::understand(searchText));
     if (tokens.isEmpty())
         return;
-    try {
-        m_personalization.recordOpen(screenshot.category(), tokens, screenshot.id(),
-                                     screenshot.tags());
-    } catch (const std::exception& error) {
-        qCWarning(lcLorimek) << "recording a search opening failed:" << error.what();
-    }
+    const Status recorded = m_personalization.recordOpen(screenshot.category(), tokens,
+                                                         screenshot.id(), screenshot.tags());
+    if (!recorded.ok())
+        qCWarning(lcLorimek) << "recording a search opening failed:" << recorded.error();
 }

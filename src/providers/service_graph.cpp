@@ -360,13 +360,14 @@ QCoro::Task<Status> ServiceGraph::appBootstrapProvider()
     } else if (m_bootstrapState == BootstrapState::Running) {
         co_await qCoro(this, &ServiceGraph::bootstrapFinished);
         if (!self) {
-            co_return Status::failure(QStringLiteral("The service graph was torn down"));
+            co_return Error{ErrorKind::Cancelled,
+                            QStringLiteral("The service graph was torn down")};
         }
     }
     co_return *m_bootstrapOutcome;
 }
 
-QCoro::Task<bool> ServiceGraph::loadVectorIndex()
+QCoro::Task<Status> ServiceGraph::loadVectorIndex()
 {
     const QPointer<ServiceGraph> self(this);
     VectorIndex::Loader loader(vectorIndexProvider(), screenshotRepositoryProvider());
@@ -384,14 +385,18 @@ QCoro::Task<bool> ServiceGraph::loadVectorIndex()
         sliced = true;
         co_await slice.next();
         if (!self) {
-            co_return false;
+            co_return Error{ErrorKind::Cancelled,
+                            QStringLiteral("The service graph was torn down")};
         }
+    }
+    if (!loader.status().ok()) {
+        co_return loader.status();
     }
     // Searches that ran meanwhile saw part of the vectors; the revision runs them again.
     if (sliced) {
         libraryRevisionProvider().increment();
     }
-    co_return true;
+    co_return Done{};
 }
 
 QCoro::Task<Status> ServiceGraph::runBootstrap()
@@ -406,9 +411,9 @@ QCoro::Task<Status> ServiceGraph::runBootstrap()
 
         // The window paints and takes typing while the vectors load; searches see the vectors
         // loaded so far.
-        const bool loaded = co_await loadVectorIndex();
-        if (!loaded) {
-            co_return Status::failure(QStringLiteral("The service graph was torn down"));
+        const Status loaded = co_await loadVectorIndex();
+        if (!loaded.ok()) {
+            co_return loaded;
         }
         _backfillDimensions(repository);
         applyRuntimeSettings();
@@ -423,8 +428,9 @@ QCoro::Task<Status> ServiceGraph::runBootstrap()
         m_settingsSubscription = connect(&settings, &SettingsController::settingsChanged, this,
                                          &ServiceGraph::onSettingsChanged);
         startRescan(current.watchedFolders(), current.excludePatterns());
-    } catch (const std::exception& error) {
-        co_return Status::failure(QString::fromUtf8(error.what()));
+    } catch (const std::logic_error& error) {
+        // A root entry start-up did not supply ("overridden in main").
+        co_return Error{ErrorKind::Internal, QString::fromUtf8(error.what())};
     }
     co_return Done{};
 }
@@ -471,34 +477,38 @@ QCoro::Task<void> ServiceGraph::_backfillDimensions(ScreenshotRepository& reposi
 {
     // Nobody waits for the backfill: it ends quietly when the store goes away during a pause.
     const QPointer<ScreenshotRepository> store(&repository);
-    try {
-        EventLoopSlice slice(sliceMilliseconds);
-        while (true) {
-            EventLoopMonitor::note("dimension backfill");
-            const QList<ScreenshotPath> rows = store->rowsMissingDimensions();
-            if (rows.isEmpty()) {
-                co_return;
-            }
-            QList<DimensionsUpdate> updates;
-            updates.reserve(rows.size());
-            for (const ScreenshotPath& row : rows) {
-                const std::optional<QSize> size = co_await ImageDimensions::read(row.path);
-                // An unreadable header becomes a 4 by 3 placeholder, so no row is read twice.
-                updates.append({row.id, size ? size->width() : 4, size ? size->height() : 3});
-                if (slice.due()) {
-                    co_await slice.next();
-                }
-            }
-            if (!store) {
-                co_return;
-            }
-            store->setDimensionsBatch(updates);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(40));
-            if (!store) {
-                co_return;
+    EventLoopSlice slice(sliceMilliseconds);
+    while (true) {
+        EventLoopMonitor::note("dimension backfill");
+        const Result<QList<ScreenshotPath>> missing = store->rowsMissingDimensions();
+        if (!missing.ok()) {
+            qCWarning(lcLorimek) << "Dimension backfill stopped:" << missing.error();
+            co_return;
+        }
+        const QList<ScreenshotPath>& rows = missing.value();
+        if (rows.isEmpty()) {
+            co_return;
+        }
+        QList<DimensionsUpdate> updates;
+        updates.reserve(rows.size());
+        for (const ScreenshotPath& row : rows) {
+            const std::optional<QSize> size = co_await ImageDimensions::read(row.path);
+            // An unreadable header becomes a 4 by 3 placeholder, so no row is read twice.
+            updates.append({row.id, size ? size->width() : 4, size ? size->height() : 3});
+            if (slice.due()) {
+                co_await slice.next();
             }
         }
-    } catch (const std::exception& error) {
-        qCWarning(lcLorimek).noquote() << "Dimension backfill stopped:" << error.what();
+        if (!store) {
+            co_return;
+        }
+        if (const Status stored = store->setDimensionsBatch(updates); !stored.ok()) {
+            qCWarning(lcLorimek) << "Dimension backfill stopped:" << stored.error();
+            co_return;
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(40));
+        if (!store) {
+            co_return;
+        }
     }
 }

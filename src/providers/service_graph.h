@@ -135,7 +135,7 @@ signals:
 private:
     QCoro::Task<Status> runBootstrap();
     // Loads the vector index in slices; false when the graph went away meanwhile.
-    QCoro::Task<bool> loadVectorIndex();
+    QCoro::Task<Status> loadVectorIndex();
     void applyRuntimeSettings();
     void onSettingsChanged(const AppSettings& previous, const AppSettings& current);
     void startRescan(const QStringList& folders, const QStringList& excludePatterns);

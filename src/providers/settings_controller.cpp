@@ -15,9 +15,5 @@ SettingsController::update(std::function<AppSettings(const AppSettings&)> change
     const AppSettings previous = m_settings;
     m_settings = change(previous);
     emit settingsChanged(previous, m_settings);
-    const QString error = m_repository.save(m_settings);
-    if (!error.isEmpty()) {
-        co_return Status::failure(error);
-    }
-    co_return Done{};
+    co_return m_repository.save(m_settings);
 }

@@ -15,6 +15,7 @@
 #include "providers/service_graph.h"
 #include "services/update/update_state.h"
 #include "support/fake_backend_client.h"
+#include "support/must.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -118,12 +119,12 @@ void TestGraphBinding::searchResultCountReachesTheBar()
     ScreenshotRepository& screenshots = h.graph->screenshotRepositoryProvider();
     for (const QString& name : {QStringLiteral("invoice-a.png"), QStringLiteral("holiday.png")}) {
         IndexResult result;
-        result.id = screenshots.upsertDiscovered(name, 10, "/shots", "/shots/" + name,
-                                                 QDateTime::currentDateTime());
+        result.id = must(screenshots.upsertDiscovered(name, 10, "/shots", "/shots/" + name,
+                                                      QDateTime::currentDateTime()));
         result.title = name.startsWith("invoice") ? "Invoice 2044" : "Beach holiday";
         result.category = name.startsWith("invoice") ? "receipt" : "travel";
         result.searchMemory = result.title;
-        screenshots.saveIndexResult(result);
+        must(screenshots.saveIndexResult(result));
     }
     SearchBarModel& bar = h.models.search();
     QVERIFY(!bar.resultsActive());
@@ -158,8 +159,8 @@ void TestGraphBinding::railFollowsIndexingAndCollections()
     QCOMPARE(h.models.shell().indexingText(), QString::fromUtf8("Indexing 3 queued\u2026"));
 
     h.models.shell().shellShown(); // starts the change feed
-    h.graph->collectionRepositoryProvider().create(QStringLiteral("Receipts"));
-    h.graph->collectionRepositoryProvider().create(QStringLiteral("Travel"));
+    must(h.graph->collectionRepositoryProvider().create(QStringLiteral("Receipts")));
+    must(h.graph->collectionRepositoryProvider().create(QStringLiteral("Travel")));
     QTRY_COMPARE(h.models.shell().navItems()->badgeFor(QStringLiteral("/collections")), 2);
 }
 

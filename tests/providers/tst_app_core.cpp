@@ -82,7 +82,7 @@ std::unique_ptr<AppCore> startCore(AppCore::Options options)
 {
     auto started = QCoro::waitFor(AppCore::start(std::move(options)));
     if (!started.ok()) {
-        qFatal("start-up failed: %s", qPrintable(started.error()));
+        qFatal("start-up failed: %s", qPrintable(started.errorMessage()));
     }
     return std::move(started).value();
 }
@@ -196,7 +196,7 @@ private slots:
                              QRegularExpression("^Lorimek database failed to open: .*\n"));
         const auto started = QCoro::waitFor(AppCore::start(h.options(false)));
         QVERIFY(!started.ok());
-        QVERIFY(started.error().contains("not a database"));
+        QVERIFY(started.errorMessage().contains("not a database"));
     }
 };
 

@@ -1,5 +1,6 @@
 // collectionByIdProvider, the palette of new collections and the name rule.
 #include "providers/collections_state.h"
+#include "support/must.h"
 
 #include "data/db/app_database.h"
 #include "data/repositories/collection_repository.h"
@@ -83,7 +84,7 @@ void TestCollectionsState::entryPerIdFollowsTheStore()
     ServiceGraph graph(std::move(roots));
     graph.changeFeedProvider();
     CollectionRepository& repository = graph.collectionRepositoryProvider();
-    const qint64 id = repository.create("Trips", 0xFF0D9488);
+    const qint64 id = must(repository.create("Trips", 0xFF0D9488));
 
     std::shared_ptr<CollectionByIdState> entry = graph.collectionByIdProvider(id);
     QVERIFY(entry->value().has_value());
@@ -93,9 +94,9 @@ void TestCollectionsState::entryPerIdFollowsTheStore()
     QVERIFY(!graph.collectionByIdProvider(-1)->value().has_value());
 
     QSignalSpy changed(entry.get(), &ComputedEntryBase::changed);
-    repository.rename(id, "Journeys");
+    must(repository.rename(id, "Journeys"));
     QTRY_COMPARE(entry->value()->name(), QString("Journeys"));
-    repository.deleteCollection(id);
+    must(repository.deleteCollection(id));
     QTRY_VERIFY(!entry->value().has_value());
     QVERIFY(changed.count() >= 2);
 
@@ -103,7 +104,7 @@ void TestCollectionsState::entryPerIdFollowsTheStore()
     const std::weak_ptr<CollectionByIdState> watcher = entry;
     entry.reset();
     QVERIFY(watcher.expired());
-    const qint64 again = repository.create("Again");
+    const qint64 again = must(repository.create("Again"));
     QCOMPARE(graph.collectionByIdProvider(again)->value()->name(), QString("Again"));
 }
 

@@ -1,6 +1,7 @@
 // Pausing the indexing: the pipeline holds its queue while paused and loses nothing, and the
 // service graph applies the stored `indexingPaused` at start and on every settings change.
 #include "providers/service_graph.h"
+#include "support/must.h"
 
 #include "data/db/app_database.h"
 #include "data/models/app_settings.h"
@@ -118,7 +119,7 @@ void TestIndexingPause::pausedQueueWaitsAndResumes()
     QVERIFY(pipeline.currentStatus().isPaused);
     QVERIFY(!pipeline.isIdle());
     QCOMPARE(idle.count(), 0);
-    QCOMPARE(h.graph->screenshotRepositoryProvider().count(), 0);
+    QCOMPARE(must(h.graph->screenshotRepositoryProvider().count()), 0);
     // The same path queued again while waiting is still queued once.
     pipeline.enqueue(writePng(h.path("shots/a.png")));
     QCOMPARE(pipeline.currentStatus().queued, 3);

@@ -3,6 +3,7 @@
 #include "providers/library_controller.h"
 #include "providers/library_state.h"
 #include "support/library_fixture.h"
+#include "support/must.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -127,7 +128,7 @@ private slots:
         for (int i = 1; i < pagesLoaded; ++i) {
             controller.loadMore();
         }
-        m_repo->setFavorite(controller.state().items.at(5).id(), true);
+        must(m_repo->setFavorite(controller.state().items.at(5).id(), true));
         m_revision->increment();
         QCOMPARE(controller.state().items.size(), afterRefresh);
         QVERIFY(controller.state().items.at(5).isFavorite());
@@ -202,7 +203,7 @@ private slots:
         QVERIFY(!controllers.find(all));
 
         // Watching the key again starts over from a fresh load.
-        m_repo->setFavorite(m_repo->page(1, 0).first().id(), true);
+        must(m_repo->setFavorite(must(m_repo->page(1, 0)).first().id(), true));
         auto again = controllers.watch(all);
         QVERIFY(again->state().items.first().isFavorite());
 

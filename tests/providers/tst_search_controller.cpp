@@ -1,4 +1,3 @@
-#include "data/db/database_error.h"
 #include "providers/search_controller.h"
 #include "services/search/search_test_library.h"
 #include "support/fixed_time_zone.h"
@@ -17,11 +16,11 @@ class RecordingSearchService : public SearchService {
 public:
     using SearchService::SearchService;
 
-    QList<Screenshot> search(const QString& raw) const override
+    Result<QList<Screenshot>> search(const QString& raw) const override
     {
         texts.append(raw);
         if (fail)
-            throw DatabaseError(QStringLiteral("disk I/O error"));
+            return Error{ErrorKind::Database, QStringLiteral("disk I/O error")};
         return SearchService::search(raw);
     }
 

@@ -15,6 +15,7 @@
 #include "services/search/vector_index.h"
 #include "services/watcher/screenshot_watcher.h"
 #include "support/fake_backend_client.h"
+#include "support/must.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -103,8 +104,8 @@ struct Harness {
     {
         ScreenshotRepository& repository = graph->screenshotRepositoryProvider();
         const QFileInfo info(path);
-        const qint64 id = repository.upsertDiscovered(info.fileName(), 10, info.absolutePath(),
-                                                      path, QDateTime::currentDateTime());
+        const qint64 id = must(repository.upsertDiscovered(info.fileName(), 10, info.absolutePath(),
+                                                           path, QDateTime::currentDateTime()));
         IndexResult result;
         result.id = id;
         result.contentHash = "hash-10";
@@ -112,7 +113,7 @@ struct Harness {
         result.category = category;
         result.width = width;
         result.height = height;
-        repository.saveIndexResult(result);
+        must(repository.saveIndexResult(result));
         return id;
     }
 
@@ -207,8 +208,8 @@ void TestServiceGraph::burstOfScreenshotWritesMovesRevisionOnce()
     ScreenshotRepository& repository = h.graph->screenshotRepositoryProvider();
     for (int i = 0; i < 10; ++i) {
         const QString path = h.folder(QString("shots/%1.png").arg(i));
-        repository.upsertDiscovered(QString("%1.png").arg(i), 10, h.folder("shots"), path,
-                                    QDateTime::currentDateTime());
+        must(repository.upsertDiscovered(QString("%1.png").arg(i), 10, h.folder("shots"), path,
+                                         QDateTime::currentDateTime()));
     }
     QCOMPARE(library.value(), 0); // debounced, not synchronous
     QTRY_COMPARE(library.value(), 1);
@@ -224,7 +225,7 @@ void TestServiceGraph::collectionWriteMovesBothCountersAtOnce()
     CollectionsState& collections = h.graph->collectionsProvider();
     QCOMPARE(collections.value().size(), 0);
 
-    h.graph->collectionRepositoryProvider().create("Trips");
+    must(h.graph->collectionRepositoryProvider().create("Trips"));
     QTRY_COMPARE(h.graph->collectionsRevisionProvider().value(), 1);
     // Moved in the same step, not after the screenshot debounce.
     QCOMPARE(h.graph->libraryRevisionProvider().value(), 1);
@@ -244,7 +245,7 @@ void TestServiceGraph::computedEntriesFollowTheRevision()
     const qint64 first = h.addIndexedRow(h.folder("a.png"), "Receipts");
     h.addIndexedRow(h.folder("b.png"), "Receipts");
     h.addIndexedRow(h.folder("c.png"), "Code");
-    h.graph->screenshotRepositoryProvider().setFavorite(first, true);
+    must(h.graph->screenshotRepositoryProvider().setFavorite(first, true));
     QCOMPARE(counts.value().total, 0); // only a moved revision recomputes
 
     QTRY_COMPARE(counts.value(), (LibraryCounts{1, 3}));
@@ -360,14 +361,14 @@ void TestServiceGraph::backfillFillsDimensions()
     ScreenshotRepository& repository = h.graph->screenshotRepositoryProvider();
     QCoro::waitFor(ServiceGraph::_backfillDimensions(repository));
 
-    QCOMPARE(repository.byId(real)->width(), 64);
-    QCOMPARE(repository.byId(real)->height(), 48);
-    QCOMPARE(repository.byId(broken)->width(), 4);
-    QCOMPARE(repository.byId(broken)->height(), 3);
-    QCOMPARE(repository.byId(missing)->width(), 4);
-    QCOMPARE(repository.byId(missing)->height(), 3);
-    QCOMPARE(repository.byId(known)->width(), 7);
-    QCOMPARE(repository.rowsMissingDimensions().size(), 0);
+    QCOMPARE(must(repository.byId(real))->width(), 64);
+    QCOMPARE(must(repository.byId(real))->height(), 48);
+    QCOMPARE(must(repository.byId(broken))->width(), 4);
+    QCOMPARE(must(repository.byId(broken))->height(), 3);
+    QCOMPARE(must(repository.byId(missing))->width(), 4);
+    QCOMPARE(must(repository.byId(missing))->height(), 3);
+    QCOMPARE(must(repository.byId(known))->width(), 7);
+    QCOMPARE(must(repository.rowsMissingDimensions()).size(), 0);
     QCOMPARE(h.db->queryInt("SELECT count(*) FROM screenshots WHERE width = 4 AND height = 3"), 72);
 }
 
@@ -385,7 +386,7 @@ void TestServiceGraph::slicedBootstrapEndsInTheSameState()
 
     // The same library loaded in one pass, as a reference.
     VectorIndex expected;
-    expected.load(h.graph->screenshotRepositoryProvider());
+    QVERIFY(expected.load(h.graph->screenshotRepositoryProvider()).ok());
     QCOMPARE(expected.size(), qsizetype(stored.size()));
 
     // Every read of the load becomes its own slice.
@@ -405,10 +406,10 @@ void TestServiceGraph::slicedBootstrapEndsInTheSameState()
 
     // The backfill and the rescan ran as before.
     ScreenshotRepository& repository = h.graph->screenshotRepositoryProvider();
-    QTRY_COMPARE(repository.byId(real)->width(), 64);
-    QCOMPARE(repository.byId(real)->height(), 48);
-    QTRY_COMPARE(repository.byId(missing)->width(), 4);
-    QCOMPARE(repository.rowsMissingDimensions().size(), 0);
+    QTRY_COMPARE(must(repository.byId(real))->width(), 64);
+    QCOMPARE(must(repository.byId(real))->height(), 48);
+    QTRY_COMPARE(must(repository.byId(missing))->width(), 4);
+    QCOMPARE(must(repository.rowsMissingDimensions()).size(), 0);
     QTRY_COMPARE(h.statusOf(QFileInfo(h.folder("shots/a.png")).absoluteFilePath()),
                  QString("done"));
     QTRY_COMPARE(h.statusOf(QFileInfo(h.folder("shots/b.png")).absoluteFilePath()),
@@ -419,7 +420,7 @@ void TestServiceGraph::slicedBootstrapEndsInTheSameState()
     // the same vectors in the same order.
     VectorIndex loaded = vectors;
     for (const QString name : {"shots/a.png", "shots/b.png"}) {
-        const auto row = repository.byPath(QFileInfo(h.folder(name)).absoluteFilePath());
+        const auto row = must(repository.byPath(QFileInfo(h.folder(name)).absoluteFilePath()));
         QVERIFY(row && loaded.contains(row->id()));
         loaded.remove(row->id());
     }

@@ -139,7 +139,7 @@ public:
     {
         LibraryFilter favourites;
         favourites.favoritesOnly = true;
-        return int(m_graph->screenshotRepositoryProvider().count(favourites));
+        return int(m_graph->screenshotRepositoryProvider().count(favourites).valueOr(-1));
     }
 
     Q_INVOKABLE void setEmptyStateSources(const QStringList& folders, bool paused, int queued,

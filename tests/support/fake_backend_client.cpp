@@ -20,9 +20,8 @@ QCoro::Task<Result<AuthSession>> FakeBackendClient::getSessionFromUrl(QUrl link)
 {
     calls.append(
         {QStringLiteral("getSessionFromUrl"), {{QStringLiteral("link"), link.toString()}}});
-    setLastFailureWasRejection(errorIsRejection);
     if (!error.isEmpty() || !sessionToGrant) {
-        co_return Result<AuthSession>::failure(error.isEmpty() ? QStringLiteral("no code") : error);
+        co_return Error{errorKind, error.isEmpty() ? QStringLiteral("no code") : error};
     }
     setSession(sessionToGrant, AuthEvent::SignedIn);
     co_return *sessionToGrant;
@@ -32,9 +31,8 @@ QCoro::Task<Result<AuthSession>> FakeBackendClient::signInWithPassword(QString e
                                                                        QString password)
 {
     calls.append({QStringLiteral("signInWithPassword"), {{QStringLiteral("email"), email}}});
-    setLastFailureWasRejection(errorIsRejection);
     if (!error.isEmpty() || !sessionToGrant) {
-        co_return Result<AuthSession>::failure(error);
+        co_return Error{errorKind, error};
     }
     setSession(sessionToGrant, AuthEvent::SignedIn);
     co_return *sessionToGrant;
@@ -45,9 +43,8 @@ FakeBackendClient::signUp(QString email, QString password, QJsonObject userMetad
 {
     calls.append({QStringLiteral("signUp"),
                   {{QStringLiteral("email"), email}, {QStringLiteral("data"), userMetadata}}});
-    setLastFailureWasRejection(errorIsRejection);
     if (!error.isEmpty()) {
-        co_return Result<std::optional<AuthSession>>::failure(error);
+        co_return Error{errorKind, error};
     }
     if (sessionToGrant) {
         setSession(sessionToGrant, AuthEvent::SignedIn);
@@ -60,9 +57,8 @@ QCoro::Task<Result<QUrl>> FakeBackendClient::oauthSignInUrl(QString provider, QU
     calls.append({QStringLiteral("oauthSignInUrl"),
                   {{QStringLiteral("provider"), provider},
                    {QStringLiteral("redirectTo"), redirectTo.toString()}}});
-    setLastFailureWasRejection(errorIsRejection);
     if (!error.isEmpty()) {
-        co_return Result<QUrl>::failure(error);
+        co_return Error{errorKind, error};
     }
     co_return QUrl(QStringLiteral("https://accounts.example.test/authorize?provider=") + provider);
 }
@@ -84,7 +80,7 @@ FakeBackendClient::selectSingle(QString table, QString columns, QString filterCo
                    {QStringLiteral("filterColumn"), filterColumn},
                    {QStringLiteral("filterValue"), filterValue}}});
     if (!error.isEmpty()) {
-        co_return Result<std::optional<QJsonObject>>::failure(error);
+        co_return Error{errorKind, error};
     }
     co_return rowToReturn;
 }
@@ -96,7 +92,7 @@ QCoro::Task<Status> FakeBackendClient::upsert(QString table, QJsonObject row, QS
                    {QStringLiteral("row"), row},
                    {QStringLiteral("onConflict"), onConflict}}});
     if (!error.isEmpty()) {
-        co_return Status::failure(error);
+        co_return Error{errorKind, error};
     }
     co_return Done{};
 }
@@ -112,7 +108,7 @@ QCoro::Task<Status> FakeBackendClient::uploadFile(QString bucket, QString object
                    {QStringLiteral("replaceExisting"), replaceExisting},
                    {QStringLiteral("cacheControl"), cacheControl}}});
     if (!error.isEmpty()) {
-        co_return Status::failure(error);
+        co_return Error{errorKind, error};
     }
     co_return Done{};
 }
@@ -122,7 +118,7 @@ QCoro::Task<Result<QJsonValue>> FakeBackendClient::invokeFunction(QString name, 
     calls.append({QStringLiteral("invokeFunction"),
                   {{QStringLiteral("name"), name}, {QStringLiteral("body"), body}}});
     if (!error.isEmpty()) {
-        co_return Result<QJsonValue>::failure(error);
+        co_return Error{errorKind, error};
     }
     co_return functionAnswer;
 }

@@ -38,8 +38,8 @@ public:
 
     // Scripted answers; an empty `error` means success.
     QString error;
-    // Whether a scripted error counts as the backend's own refusal (see lastFailureWasRejection).
-    bool errorIsRejection = true;
+    // The kind of the scripted error: the backend's own refusal unless set otherwise.
+    ErrorKind errorKind = ErrorKind::Rejected;
     std::optional<AuthSession> sessionToGrant;
     std::optional<QJsonObject> rowToReturn;
     QJsonValue functionAnswer;

@@ -1,6 +1,7 @@
 #include "support/library_fixture.h"
 
 #include "data/repositories/screenshot_repository.h"
+#include "support/must.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -169,8 +170,8 @@ QByteArray pngClaiming(quint32 width, quint32 height)
 qint64 addRow(ScreenshotRepository& repository, const Row& row)
 {
     const QFileInfo file(row.path);
-    const qint64 id = repository.upsertDiscovered(file.fileName(), std::max<qint64>(1, file.size()),
-                                                  file.path(), row.path, row.takenAt);
+    const qint64 id = must(repository.upsertDiscovered(
+        file.fileName(), std::max<qint64>(1, file.size()), file.path(), row.path, row.takenAt));
     IndexResult result;
     result.id = id;
     result.contentHash = QStringLiteral("fixture-%1").arg(id);
@@ -180,9 +181,9 @@ qint64 addRow(ScreenshotRepository& repository, const Row& row)
     result.category = row.category;
     result.width = row.size.width();
     result.height = row.size.height();
-    repository.saveIndexResult(result);
+    must(repository.saveIndexResult(result));
     if (row.favorite) {
-        repository.setFavorite(id, true);
+        must(repository.setFavorite(id, true));
     }
     return id;
 }

@@ -1,7 +1,7 @@
 #include "data/repositories/screenshot_repository.h"
 
 #include "data/db/app_database.h"
-#include "data/db/database_error.h"
+#include "data/db/database_call.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,13 +93,20 @@ EmbeddingRows::EmbeddingRows(const AppDatabase& db)
 EmbeddingRows::iterator EmbeddingRows::begin()
 {
     m_statement.reset();
-    m_statement.emplace(m_db->prepare(
-        QStringLiteral("SELECT id, embedding FROM screenshots WHERE embedding IS NOT NULL")));
-    return iterator(&*m_statement);
+    m_status = Done{};
+    try {
+        m_statement.emplace(m_db->prepare(
+            QStringLiteral("SELECT id, embedding FROM screenshots WHERE embedding IS NOT NULL")));
+    } catch (const DatabaseError& error) {
+        m_status = toError(error);
+        return end();
+    }
+    return iterator(&*m_statement, &m_status);
 }
 
-EmbeddingRows::iterator::iterator(SqlStatement* statement)
+EmbeddingRows::iterator::iterator(SqlStatement* statement, Status* status)
     : m_statement(statement)
+    , m_status(status)
 {
     read();
 }
@@ -112,7 +119,13 @@ EmbeddingRows::iterator& EmbeddingRows::iterator::operator++()
 
 void EmbeddingRows::iterator::read()
 {
-    if (!m_statement->next()) {
+    bool more = false;
+    try {
+        more = m_statement->next();
+    } catch (const DatabaseError& error) {
+        *m_status = toError(error);
+    }
+    if (!more) {
         m_statement = nullptr;
         m_row = EmbeddingRow();
         return;
@@ -138,313 +151,361 @@ void ScreenshotRepository::setClock(std::function<QDateTime()> clock)
     m_clock = std::move(clock);
 }
 
-qint64 ScreenshotRepository::upsertDiscovered(const QString& fileName, qint64 fileSize,
-                                              const QString& folder, const QString& path,
-                                              const QDateTime& takenAt)
+Result<qint64> ScreenshotRepository::upsertDiscovered(const QString& fileName, qint64 fileSize,
+                                                      const QString& folder, const QString& path,
+                                                      const QDateTime& takenAt)
 {
-    // SQLite evaluates every SET expression against the old row, so the status compares the
-    // stored size before file_size takes the new one.
-    m_db
-        .prepare(QStringLiteral(
-            "INSERT INTO screenshots (path, file_name, folder, file_size, taken_at, status) "
-            "VALUES (?, ?, ?, ?, ?, 'pending') "
-            "ON CONFLICT(path) DO UPDATE SET "
-            "file_name = excluded.file_name, "
-            "folder = excluded.folder, "
-            "taken_at = excluded.taken_at, "
-            "status = CASE WHEN screenshots.file_size = excluded.file_size "
-            "THEN screenshots.status ELSE 'pending' END, "
-            "file_size = excluded.file_size"))
-        .bindAll(path, fileName, folder, fileSize, takenAt.toMSecsSinceEpoch())
-        .execute();
-    SqlStatement select = m_db.prepare(QStringLiteral("SELECT id FROM screenshots WHERE path = ?"));
-    select.bind(1, path);
-    if (!select.next()) {
-        throw DatabaseError(QStringLiteral("the row of %1 vanished after its upsert").arg(path));
-    }
-    const qint64 id = select.int64("id");
-    _notify();
-    return id;
-}
-
-void ScreenshotRepository::markProcessing(qint64 id)
-{
-    m_db.prepare(QStringLiteral("UPDATE screenshots SET status = 'processing' WHERE id = ?"))
-        .bind(1, id)
-        .execute();
-}
-
-void ScreenshotRepository::markFailed(qint64 id)
-{
-    m_db.prepare(QStringLiteral("UPDATE screenshots SET status = 'failed' WHERE id = ?"))
-        .bind(1, id)
-        .execute();
-    _notify();
-}
-
-void ScreenshotRepository::saveIndexResult(const IndexResult& r)
-{
-    SqlStatement statement = m_db.prepare(QStringLiteral(
-        "UPDATE screenshots SET content_hash = ?, ocr_text = ?, title = ?, summary = ?, tags = ?, "
-        "category = ?, source_app = ?, visual_hints = ?, search_memory = ?, description = ?, "
-        "embedding = ?, width = ?, height = ?, status = 'done', indexed_at = ? WHERE id = ?"));
-    statement.bindAll(r.contentHash, r.ocrText, r.title, r.summary, encodeList(r.tags), r.category,
-                      r.sourceApp, encodeList(r.visualHints), r.searchMemory, r.description);
-    if (r.embedding.isEmpty()) {
-        statement.bind(11, nullptr);
-    } else {
-        statement.bindBlob(11, r.embedding);
-    }
-    statement.bind(12, r.width)
-        .bind(13, r.height)
-        .bind(14, m_clock().toMSecsSinceEpoch())
-        .bind(15, r.id)
-        .execute();
-    _notify();
-}
-
-void ScreenshotRepository::setFavorite(qint64 id, bool favorite)
-{
-    m_db.prepare(QStringLiteral("UPDATE screenshots SET is_favorite = ? WHERE id = ?"))
-        .bindAll(qint64(favorite ? 1 : 0), id)
-        .execute();
-    _notify();
-}
-
-void ScreenshotRepository::prune(const QStringList& paths)
-{
-    if (paths.isEmpty()) {
-        return;
-    }
-    SqlStatement statement = m_db.prepare(QStringLiteral("DELETE FROM screenshots WHERE path = ?"));
-    for (const QString& path : paths) {
-        statement.bind(1, path).execute();
-        statement.reset();
-    }
-    _notify();
-}
-
-void ScreenshotRepository::deleteByPath(const QString& path)
-{
-    m_db.prepare(QStringLiteral("DELETE FROM screenshots WHERE path = ?")).bind(1, path).execute();
-    _notify();
-}
-
-void ScreenshotRepository::setDimensionsBatch(const QList<DimensionsUpdate>& rows)
-{
-    if (rows.isEmpty()) {
-        return;
-    }
-    SqlStatement statement =
-        m_db.prepare(QStringLiteral("UPDATE screenshots SET width = ?, height = ? WHERE id = ?"));
-    for (const DimensionsUpdate& row : rows) {
-        statement.bindAll(row.width, row.height, row.id).execute();
-        statement.reset();
-    }
-    _notify();
-}
-
-int ScreenshotRepository::requeue(IndexStatus status)
-{
-    const int changed =
-        m_db.prepare(QStringLiteral("UPDATE screenshots SET status = 'pending' WHERE status = ?"))
-            .bind(1, indexStatusName(status))
+    return databaseCall([&]() -> qint64 {
+        // SQLite evaluates every SET expression against the old row, so the status compares the
+        // stored size before file_size takes the new one.
+        m_db
+            .prepare(QStringLiteral(
+                "INSERT INTO screenshots (path, file_name, folder, file_size, taken_at, status) "
+                "VALUES (?, ?, ?, ?, ?, 'pending') "
+                "ON CONFLICT(path) DO UPDATE SET "
+                "file_name = excluded.file_name, "
+                "folder = excluded.folder, "
+                "taken_at = excluded.taken_at, "
+                "status = CASE WHEN screenshots.file_size = excluded.file_size "
+                "THEN screenshots.status ELSE 'pending' END, "
+                "file_size = excluded.file_size"))
+            .bindAll(path, fileName, folder, fileSize, takenAt.toMSecsSinceEpoch())
             .execute();
-    if (changed > 0) {
-        _notify();
-    }
-    return changed;
-}
-
-std::optional<Screenshot> ScreenshotRepository::byId(qint64 id) const
-{
-    SqlStatement statement = m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE id = ?"));
-    statement.bind(1, id);
-    return single(statement);
-}
-
-std::optional<Screenshot> ScreenshotRepository::byPath(const QString& path) const
-{
-    SqlStatement statement =
-        m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE path = ?"));
-    statement.bind(1, path);
-    return single(statement);
-}
-
-QList<Screenshot> ScreenshotRepository::byIds(const QList<qint64>& ids) const
-{
-    if (ids.isEmpty()) {
-        return {};
-    }
-    QStringList markers;
-    markers.reserve(ids.size());
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        markers << QStringLiteral("?");
-    }
-    SqlStatement statement =
-        m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE id IN (") +
-                     markers.join(QLatin1Char(',')) + QLatin1Char(')'));
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        statement.bind(int(i + 1), ids[i]);
-    }
-    QHash<qint64, Screenshot> found;
-    found.reserve(ids.size());
-    while (statement.next()) {
-        Screenshot row = Screenshot::fromRow(statement);
-        found.insert(row.id(), std::move(row));
-    }
-    QList<Screenshot> ordered;
-    ordered.reserve(ids.size());
-    for (qint64 id : ids) {
-        const auto it = found.constFind(id);
-        if (it != found.cend()) {
-            ordered.append(it.value());
+        SqlStatement select =
+            m_db.prepare(QStringLiteral("SELECT id FROM screenshots WHERE path = ?"));
+        select.bind(1, path);
+        if (!select.next()) {
+            throw DatabaseError(
+                QStringLiteral("the row of %1 vanished after its upsert").arg(path));
         }
-    }
-    return ordered;
+        const qint64 id = select.int64("id");
+        _notify();
+        return id;
+    });
 }
 
-QList<Screenshot> ScreenshotRepository::page(int limit, int offset,
-                                             const LibraryFilter& filter) const
+Status ScreenshotRepository::markProcessing(qint64 id)
 {
-    const FilterSql sql(filter);
-    // The id breaks ties between equal capture times so that consecutive pages never repeat or
-    // skip a row.
-    SqlStatement statement = m_db.prepare(QStringLiteral("SELECT s.* FROM screenshots s ") +
-                                          sql.join + QLatin1Char(' ') + sql.where() +
-                                          QStringLiteral(" ORDER BY s.taken_at DESC, s.id DESC "
-                                                         "LIMIT ? OFFSET ?"));
-    const int next = sql.bind(statement);
-    statement.bind(next, qint64(limit)).bind(next + 1, qint64(offset));
-    return all(statement);
+    return databaseCall([&] {
+        m_db.prepare(QStringLiteral("UPDATE screenshots SET status = 'processing' WHERE id = ?"))
+            .bind(1, id)
+            .execute();
+    });
 }
 
-qint64 ScreenshotRepository::count(const LibraryFilter& filter) const
+Status ScreenshotRepository::markFailed(qint64 id)
 {
-    const FilterSql sql(filter);
-    QString text;
-    if (sql.conditions.isEmpty()) {
-        text = QStringLiteral("SELECT COUNT(*) c FROM screenshots");
-    } else if (filter.favoritesOnly && sql.conditions.size() == 1) {
-        text = QStringLiteral("SELECT COUNT(*) c FROM screenshots WHERE is_favorite = 1");
-    } else {
-        text = QStringLiteral("SELECT COUNT(*) c FROM screenshots s ") + sql.join +
-               QLatin1Char(' ') + sql.where();
-    }
-    SqlStatement statement = m_db.prepare(text);
-    sql.bind(statement);
-    return statement.next() ? statement.int64("c") : 0;
+    return databaseCall([&] {
+        m_db.prepare(QStringLiteral("UPDATE screenshots SET status = 'failed' WHERE id = ?"))
+            .bind(1, id)
+            .execute();
+        _notify();
+    });
 }
 
-QList<CategoryCount> ScreenshotRepository::categories() const
+Status ScreenshotRepository::saveIndexResult(const IndexResult& r)
 {
-    SqlStatement statement = m_db.prepare(
-        QStringLiteral("SELECT category, COUNT(*) c FROM screenshots WHERE category != '' "
-                       "GROUP BY category ORDER BY c DESC"));
-    QList<CategoryCount> counts;
-    while (statement.next()) {
-        counts.append({statement.text("category"), statement.int64("c")});
-    }
-    return counts;
+    return databaseCall([&] {
+        SqlStatement statement = m_db.prepare(QStringLiteral(
+            "UPDATE screenshots SET content_hash = ?, ocr_text = ?, title = ?, summary = ?, tags = "
+            "?, "
+            "category = ?, source_app = ?, visual_hints = ?, search_memory = ?, description = ?, "
+            "embedding = ?, width = ?, height = ?, status = 'done', indexed_at = ? WHERE id = ?"));
+        statement.bindAll(r.contentHash, r.ocrText, r.title, r.summary, encodeList(r.tags),
+                          r.category, r.sourceApp, encodeList(r.visualHints), r.searchMemory,
+                          r.description);
+        if (r.embedding.isEmpty()) {
+            statement.bind(11, nullptr);
+        } else {
+            statement.bindBlob(11, r.embedding);
+        }
+        statement.bind(12, r.width)
+            .bind(13, r.height)
+            .bind(14, m_clock().toMSecsSinceEpoch())
+            .bind(15, r.id)
+            .execute();
+        _notify();
+    });
 }
 
-QHash<QString, ManifestEntry> ScreenshotRepository::pathManifest() const
+Status ScreenshotRepository::setFavorite(qint64 id, bool favorite)
 {
-    SqlStatement statement =
-        m_db.prepare(QStringLiteral("SELECT path, file_size, taken_at, status FROM screenshots"));
-    QHash<QString, ManifestEntry> manifest;
-    while (statement.next()) {
-        manifest.insert(
-            statement.text("path"),
-            {statement.int64("file_size"), statement.text("status"), statement.int64("taken_at")});
-    }
-    return manifest;
+    return databaseCall([&] {
+        m_db.prepare(QStringLiteral("UPDATE screenshots SET is_favorite = ? WHERE id = ?"))
+            .bindAll(qint64(favorite ? 1 : 0), id)
+            .execute();
+        _notify();
+    });
 }
 
-qint64 ScreenshotRepository::visitManifest(
+Status ScreenshotRepository::prune(const QStringList& paths)
+{
+    return databaseCall([&] {
+        if (paths.isEmpty()) {
+            return;
+        }
+        SqlStatement statement =
+            m_db.prepare(QStringLiteral("DELETE FROM screenshots WHERE path = ?"));
+        for (const QString& path : paths) {
+            statement.bind(1, path).execute();
+            statement.reset();
+        }
+        _notify();
+    });
+}
+
+Status ScreenshotRepository::deleteByPath(const QString& path)
+{
+    return databaseCall([&] {
+        m_db.prepare(QStringLiteral("DELETE FROM screenshots WHERE path = ?"))
+            .bind(1, path)
+            .execute();
+        _notify();
+    });
+}
+
+Status ScreenshotRepository::setDimensionsBatch(const QList<DimensionsUpdate>& rows)
+{
+    return databaseCall([&] {
+        if (rows.isEmpty()) {
+            return;
+        }
+        SqlStatement statement = m_db.prepare(
+            QStringLiteral("UPDATE screenshots SET width = ?, height = ? WHERE id = ?"));
+        for (const DimensionsUpdate& row : rows) {
+            statement.bindAll(row.width, row.height, row.id).execute();
+            statement.reset();
+        }
+        _notify();
+    });
+}
+
+Result<int> ScreenshotRepository::requeue(IndexStatus status)
+{
+    return databaseCall([&]() -> int {
+        const int changed =
+            m_db.prepare(
+                    QStringLiteral("UPDATE screenshots SET status = 'pending' WHERE status = ?"))
+                .bind(1, indexStatusName(status))
+                .execute();
+        if (changed > 0) {
+            _notify();
+        }
+        return changed;
+    });
+}
+
+Result<std::optional<Screenshot>> ScreenshotRepository::byId(qint64 id) const
+{
+    return databaseCall([&]() -> std::optional<Screenshot> {
+        SqlStatement statement =
+            m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE id = ?"));
+        statement.bind(1, id);
+        return single(statement);
+    });
+}
+
+Result<std::optional<Screenshot>> ScreenshotRepository::byPath(const QString& path) const
+{
+    return databaseCall([&]() -> std::optional<Screenshot> {
+        SqlStatement statement =
+            m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE path = ?"));
+        statement.bind(1, path);
+        return single(statement);
+    });
+}
+
+Result<QList<Screenshot>> ScreenshotRepository::byIds(const QList<qint64>& ids) const
+{
+    return databaseCall([&]() -> QList<Screenshot> {
+        if (ids.isEmpty()) {
+            return {};
+        }
+        QStringList markers;
+        markers.reserve(ids.size());
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            markers << QStringLiteral("?");
+        }
+        SqlStatement statement =
+            m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE id IN (") +
+                         markers.join(QLatin1Char(',')) + QLatin1Char(')'));
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            statement.bind(int(i + 1), ids[i]);
+        }
+        QHash<qint64, Screenshot> found;
+        found.reserve(ids.size());
+        while (statement.next()) {
+            Screenshot row = Screenshot::fromRow(statement);
+            found.insert(row.id(), std::move(row));
+        }
+        QList<Screenshot> ordered;
+        ordered.reserve(ids.size());
+        for (qint64 id : ids) {
+            const auto it = found.constFind(id);
+            if (it != found.cend()) {
+                ordered.append(it.value());
+            }
+        }
+        return ordered;
+    });
+}
+
+Result<QList<Screenshot>> ScreenshotRepository::page(int limit, int offset,
+                                                     const LibraryFilter& filter) const
+{
+    return databaseCall([&]() -> QList<Screenshot> {
+        const FilterSql sql(filter);
+        // The id breaks ties between equal capture times so that consecutive pages never repeat or
+        // skip a row.
+        SqlStatement statement = m_db.prepare(QStringLiteral("SELECT s.* FROM screenshots s ") +
+                                              sql.join + QLatin1Char(' ') + sql.where() +
+                                              QStringLiteral(" ORDER BY s.taken_at DESC, s.id DESC "
+                                                             "LIMIT ? OFFSET ?"));
+        const int next = sql.bind(statement);
+        statement.bind(next, qint64(limit)).bind(next + 1, qint64(offset));
+        return all(statement);
+    });
+}
+
+Result<qint64> ScreenshotRepository::count(const LibraryFilter& filter) const
+{
+    return databaseCall([&]() -> qint64 {
+        const FilterSql sql(filter);
+        QString text;
+        if (sql.conditions.isEmpty()) {
+            text = QStringLiteral("SELECT COUNT(*) c FROM screenshots");
+        } else if (filter.favoritesOnly && sql.conditions.size() == 1) {
+            text = QStringLiteral("SELECT COUNT(*) c FROM screenshots WHERE is_favorite = 1");
+        } else {
+            text = QStringLiteral("SELECT COUNT(*) c FROM screenshots s ") + sql.join +
+                   QLatin1Char(' ') + sql.where();
+        }
+        SqlStatement statement = m_db.prepare(text);
+        sql.bind(statement);
+        return statement.next() ? statement.int64("c") : 0;
+    });
+}
+
+Result<QList<CategoryCount>> ScreenshotRepository::categories() const
+{
+    return databaseCall([&]() -> QList<CategoryCount> {
+        SqlStatement statement = m_db.prepare(
+            QStringLiteral("SELECT category, COUNT(*) c FROM screenshots WHERE category != '' "
+                           "GROUP BY category ORDER BY c DESC"));
+        QList<CategoryCount> counts;
+        while (statement.next()) {
+            counts.append({statement.text("category"), statement.int64("c")});
+        }
+        return counts;
+    });
+}
+
+Result<QHash<QString, ManifestEntry>> ScreenshotRepository::pathManifest() const
+{
+    return databaseCall([&]() -> QHash<QString, ManifestEntry> {
+        SqlStatement statement = m_db.prepare(
+            QStringLiteral("SELECT path, file_size, taken_at, status FROM screenshots"));
+        QHash<QString, ManifestEntry> manifest;
+        while (statement.next()) {
+            manifest.insert(statement.text("path"),
+                            {statement.int64("file_size"), statement.text("status"),
+                             statement.int64("taken_at")});
+        }
+        return manifest;
+    });
+}
+
+Result<qint64> ScreenshotRepository::visitManifest(
     qint64 afterId, int limit,
     const std::function<void(qint64, const QString&, const ManifestEntry&)>& visit) const
 {
-    // A finished read per slice: a statement left open across the event loop would hold an old
-    // snapshot of a library that another process writes.
-    // The status sits behind the long text columns, in the overflow pages of a wide row, where
-    // reading it costs five times the rest of the manifest. Which rows of the range are done
-    // comes from idx_screenshots_status instead; only the others are read for their status.
-    struct Row {
-        qint64 id = 0;
-        QString path;
-        ManifestEntry entry;
-    };
-    std::vector<Row> chunk;
-    chunk.reserve(std::size_t(std::max(limit, 0)));
-    SqlStatement rows = m_db.prepare(QStringLiteral(
-        "SELECT id, path, file_size, taken_at FROM screenshots WHERE id > ? ORDER BY id LIMIT ?"));
-    rows.bindAll(afterId, limit);
-    while (rows.next()) {
-        Row row;
-        row.id = rows.int64("id");
-        row.path = rows.text("path");
-        row.entry.size = rows.int64("file_size");
-        row.entry.takenAt = rows.int64("taken_at");
-        chunk.push_back(std::move(row));
-    }
-    if (chunk.empty()) {
-        return afterId;
-    }
-    const QString doneName = indexStatusName(IndexStatus::done);
-    SqlStatement done = m_db.prepare(QStringLiteral(
-        "SELECT id FROM screenshots WHERE status = ? AND id >= ? AND id <= ? ORDER BY id"));
-    done.bindAll(doneName, chunk.front().id, chunk.back().id);
-    std::optional<SqlStatement> statusOf;
-    bool more = done.next();
-    for (Row& row : chunk) {
-        while (more && done.int64("id") < row.id) {
-            more = done.next();
+    return databaseCall([&]() -> qint64 {
+        // A finished read per slice: a statement left open across the event loop would hold an old
+        // snapshot of a library that another process writes.
+        // The status sits behind the long text columns, in the overflow pages of a wide row, where
+        // reading it costs five times the rest of the manifest. Which rows of the range are done
+        // comes from idx_screenshots_status instead; only the others are read for their status.
+        struct Row {
+            qint64 id = 0;
+            QString path;
+            ManifestEntry entry;
+        };
+        std::vector<Row> chunk;
+        chunk.reserve(std::size_t(std::max(limit, 0)));
+        SqlStatement rows =
+            m_db.prepare(QStringLiteral("SELECT id, path, file_size, taken_at FROM screenshots "
+                                        "WHERE id > ? ORDER BY id LIMIT ?"));
+        rows.bindAll(afterId, limit);
+        while (rows.next()) {
+            Row row;
+            row.id = rows.int64("id");
+            row.path = rows.text("path");
+            row.entry.size = rows.int64("file_size");
+            row.entry.takenAt = rows.int64("taken_at");
+            chunk.push_back(std::move(row));
         }
-        if (more && done.int64("id") == row.id) {
-            row.entry.status = doneName;
-        } else {
-            if (!statusOf) {
-                statusOf =
-                    m_db.prepare(QStringLiteral("SELECT status FROM screenshots WHERE id = ?"));
-            }
-            statusOf->bind(1, row.id);
-            // A row deleted meanwhile keeps an empty status: not done.
-            if (statusOf->next()) {
-                row.entry.status = statusOf->text("status");
-            }
-            statusOf->reset();
+        if (chunk.empty()) {
+            return afterId;
         }
-        visit(row.id, row.path, row.entry);
-    }
-    return chunk.back().id;
+        const QString doneName = indexStatusName(IndexStatus::done);
+        SqlStatement done = m_db.prepare(QStringLiteral(
+            "SELECT id FROM screenshots WHERE status = ? AND id >= ? AND id <= ? ORDER BY id"));
+        done.bindAll(doneName, chunk.front().id, chunk.back().id);
+        std::optional<SqlStatement> statusOf;
+        bool more = done.next();
+        for (Row& row : chunk) {
+            while (more && done.int64("id") < row.id) {
+                more = done.next();
+            }
+            if (more && done.int64("id") == row.id) {
+                row.entry.status = doneName;
+            } else {
+                if (!statusOf) {
+                    statusOf =
+                        m_db.prepare(QStringLiteral("SELECT status FROM screenshots WHERE id = ?"));
+                }
+                statusOf->bind(1, row.id);
+                // A row deleted meanwhile keeps an empty status: not done.
+                if (statusOf->next()) {
+                    row.entry.status = statusOf->text("status");
+                }
+                statusOf->reset();
+            }
+            visit(row.id, row.path, row.entry);
+        }
+        return chunk.back().id;
+    });
 }
 
-QList<ScreenshotPath> ScreenshotRepository::rowsMissingDimensions() const
+Result<QList<ScreenshotPath>> ScreenshotRepository::rowsMissingDimensions() const
 {
-    // The condition repeats the WHERE of idx_screenshots_missing_dimensions term for term, which
-    // is what lets SQLite answer from that partial index.
-    SqlStatement statement =
-        m_db.prepare(QStringLiteral("SELECT id, path FROM screenshots WHERE status = 'done' "
-                                    "AND (width = 0 OR height = 0) LIMIT ?"));
-    statement.bind(1, missingDimensionsLimit);
-    QList<ScreenshotPath> rows;
-    while (statement.next()) {
-        rows.append({statement.int64("id"), statement.text("path")});
-    }
-    return rows;
+    return databaseCall([&]() -> QList<ScreenshotPath> {
+        // The condition repeats the WHERE of idx_screenshots_missing_dimensions term for term,
+        // which is what lets SQLite answer from that partial index.
+        SqlStatement statement =
+            m_db.prepare(QStringLiteral("SELECT id, path FROM screenshots WHERE status = 'done' "
+                                        "AND (width = 0 OR height = 0) LIMIT ?"));
+        statement.bind(1, missingDimensionsLimit);
+        QList<ScreenshotPath> rows;
+        while (statement.next()) {
+            rows.append({statement.int64("id"), statement.text("path")});
+        }
+        return rows;
+    });
 }
 
-QList<ScreenshotPath> ScreenshotRepository::rowsWithStatus(IndexStatus status) const
+Result<QList<ScreenshotPath>> ScreenshotRepository::rowsWithStatus(IndexStatus status) const
 {
-    SqlStatement statement = m_db.prepare(
-        QStringLiteral("SELECT id, path FROM screenshots WHERE status = ? ORDER BY id"));
-    statement.bind(1, indexStatusName(status));
-    QList<ScreenshotPath> rows;
-    while (statement.next()) {
-        rows.append({statement.int64("id"), statement.text("path")});
-    }
-    return rows;
+    return databaseCall([&]() -> QList<ScreenshotPath> {
+        SqlStatement statement = m_db.prepare(
+            QStringLiteral("SELECT id, path FROM screenshots WHERE status = ? ORDER BY id"));
+        statement.bind(1, indexStatusName(status));
+        QList<ScreenshotPath> rows;
+        while (statement.next()) {
+            rows.append({statement.int64("id"), statement.text("path")});
+        }
+        return rows;
+    });
 }
 
 EmbeddingRows ScreenshotRepository::allEmbeddings() const
@@ -452,61 +513,66 @@ EmbeddingRows ScreenshotRepository::allEmbeddings() const
     return EmbeddingRows(m_db);
 }
 
-qint64 ScreenshotRepository::visitEmbeddings(
+Result<qint64> ScreenshotRepository::visitEmbeddings(
     qint64 afterId, int limit, const std::function<void(qint64, QByteArrayView)>& visit) const
 {
-    // The rowid range keeps every slice one forward read, without a statement left open across
-    // the event loop between slices.
-    SqlStatement statement = m_db.prepare(
-        QStringLiteral("SELECT id, embedding FROM screenshots WHERE id > ? ORDER BY id LIMIT ?"));
-    statement.bindAll(afterId, limit);
-    sqlite3_stmt* const handle = statement.handle();
-    qint64 last = afterId;
-    while (statement.next()) {
-        last = sqlite3_column_int64(handle, 0);
-        if (sqlite3_column_type(handle, 1) == SQLITE_NULL) {
-            continue;
-        }
-        const void* data = sqlite3_column_blob(handle, 1);
-        const int size = sqlite3_column_bytes(handle, 1);
-        visit(last, QByteArrayView(static_cast<const char*>(data), data ? size : 0));
-    }
-    return last;
-}
-
-QList<KeywordHit> ScreenshotRepository::keywordSearch(const QString& query,
-                                                      KeywordOrder order) const
-{
-    if (query.isEmpty()) {
-        return {};
-    }
-    // FTS5 walks its rowids in order, so the newest-first read ends after the limit.
-    SqlStatement statement = m_db.prepare(
-        order == KeywordOrder::Newest
-            ? QStringLiteral("SELECT rowid AS id, 0.0 AS rank FROM screenshots_fts "
-                             "WHERE screenshots_fts MATCH ? ORDER BY rowid DESC LIMIT ?")
-            : QStringLiteral("SELECT rowid AS id, bm25(screenshots_fts, 8.0, 4.0, 5.0, 1.0, 6.0, "
-                             "4.0, 2.0, 3.0, 2.0) AS rank FROM screenshots_fts "
-                             "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
-    statement.bindAll(query, keywordSearchLimit);
-    QList<KeywordHit> hits;
-    try {
+    return databaseCall([&] {
+        // The rowid range keeps every slice one forward read, without a statement left open across
+        // the event loop between slices.
+        SqlStatement statement = m_db.prepare(QStringLiteral(
+            "SELECT id, embedding FROM screenshots WHERE id > ? ORDER BY id LIMIT ?"));
+        statement.bindAll(afterId, limit);
+        sqlite3_stmt* const handle = statement.handle();
+        qint64 last = afterId;
         while (statement.next()) {
-            hits.append({statement.int64("id"), -statement.real("rank")});
+            last = sqlite3_column_int64(handle, 0);
+            if (sqlite3_column_type(handle, 1) == SQLITE_NULL) {
+                continue;
+            }
+            const void* data = sqlite3_column_blob(handle, 1);
+            const int size = sqlite3_column_bytes(handle, 1);
+            visit(last, QByteArrayView(static_cast<const char*>(data), data ? size : 0));
         }
-    } catch (const DatabaseError& error) {
-        // A match expression FTS5 cannot parse fails the step with a plain SQLITE_ERROR; that
-        // means "no hits". Anything else (I/O, corruption, a closed connection) is a real failure.
-        if ((error.code() & 0xff) != SQLITE_ERROR) {
-            throw;
-        }
-        return {};
-    }
-    return hits;
+        return last;
+    });
 }
 
-std::optional<FullTextStatistics>
+Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& query,
+                                                              KeywordOrder order) const
+{
+    return databaseCall([&]() -> QList<KeywordHit> {
+        if (query.isEmpty()) {
+            return {};
+        }
+        // FTS5 walks its rowids in order, so the newest-first read ends after the limit.
+        SqlStatement statement = m_db.prepare(
+            order == KeywordOrder::Newest
+                ? QStringLiteral("SELECT rowid AS id, 0.0 AS rank FROM screenshots_fts "
+                                 "WHERE screenshots_fts MATCH ? ORDER BY rowid DESC LIMIT ?")
+                : QStringLiteral(
+                      "SELECT rowid AS id, bm25(screenshots_fts, 8.0, 4.0, 5.0, 1.0, 6.0, "
+                      "4.0, 2.0, 3.0, 2.0) AS rank FROM screenshots_fts "
+                      "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
+        statement.bindAll(query, keywordSearchLimit);
+        QList<KeywordHit> hits;
+        try {
+            while (statement.next()) {
+                hits.append({statement.int64("id"), -statement.real("rank")});
+            }
+        } catch (const DatabaseError& error) {
+            // A match expression FTS5 cannot parse fails the step with a plain SQLITE_ERROR:
+            // "no hits". Anything else (I/O, corruption, a closed connection) is a failure.
+            if ((error.code() & 0xff) != SQLITE_ERROR) {
+                throw;
+            }
+            return {};
+        }
+        return hits;
+    });
+}
+
+Result<std::optional<FullTextStatistics>>
 ScreenshotRepository::fullTextStatistics(const QList<FullTextTerm>& terms) const
 {
-    return m_vocabulary.statistics(terms);
+    return databaseCall([&] { return m_vocabulary.statistics(terms); });
 }

@@ -77,7 +77,7 @@ AppSettings SettingsRepository::load() const
     return settings;
 }
 
-QString SettingsRepository::save(const AppSettings& settings)
+Status SettingsRepository::save(const AppSettings& settings)
 {
     const std::pair<const QString&, const QString&> secrets[] = {
         {anthropicKeyEntry, settings.anthropicApiKey()},
@@ -88,16 +88,17 @@ QString SettingsRepository::save(const AppSettings& settings)
             m_credentials.remove(entry);
         } else if (!m_credentials.write(entry, secret)) {
             // Never fall back to the clear-text document for a secret.
-            return QStringLiteral("The credential store did not accept %1.").arg(entry);
+            return Error{ErrorKind::CredentialStore,
+                         QStringLiteral("The credential store did not accept %1.").arg(entry)};
         }
     }
     m_preferences.setValue(settingsKey, settings.encode());
     m_preferences.sync();
     if (m_preferences.status() != QSettings::NoError) {
-        return QStringLiteral("The settings could not be written to %1.")
-            .arg(m_preferences.fileName());
+        return Error{ErrorKind::Io, QStringLiteral("The settings could not be written to %1.")
+                                        .arg(m_preferences.fileName())};
     }
-    return {};
+    return Done{};
 }
 
 QStringList SettingsRepository::defaultScreenshotFolders()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/result.h"
 #include "data/models/app_settings.h"
 
 #include <QHash>
@@ -20,8 +21,7 @@ public:
 
     // Never writes: defaults filled in here are stored by the first save.
     AppSettings load() const;
-    // Empty when the document was stored; otherwise what failed.
-    QString save(const AppSettings& settings);
+    Status save(const AppSettings& settings);
 
     static QStringList defaultScreenshotFolders();
 

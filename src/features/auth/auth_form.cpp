@@ -92,17 +92,17 @@ QCoro::Task<void> AuthForm::run(Request request, QString email, QString password
 {
     QPointer<AuthForm> self(this);
     QPointer<CloudSyncService> cloud = m_account ? m_account->cloud() : nullptr;
-    std::optional<QString> error = CloudSyncService::notConfiguredMessage;
+    Status outcome = Error{ErrorKind::NotConfigured, CloudSyncService::notConfiguredMessage};
     if (cloud) {
         switch (request) {
         case Request::SignUp:
-            error = co_await cloud->signUp(email, password, name);
+            outcome = co_await cloud->signUp(email, password, name);
             break;
         case Request::SignIn:
-            error = co_await cloud->signIn(email, password);
+            outcome = co_await cloud->signIn(email, password);
             break;
         case Request::Google:
-            error = co_await cloud->signInWithGoogle();
+            outcome = co_await cloud->signInWithGoogle();
             break;
         }
     }
@@ -110,14 +110,14 @@ QCoro::Task<void> AuthForm::run(Request request, QString email, QString password
     if (!self) {
         co_return;
     }
-    finish(request, error);
+    finish(request, outcome);
 }
 
-void AuthForm::finish(Request request, const std::optional<QString>& error)
+void AuthForm::finish(Request request, const Status& outcome)
 {
     setBusy(false);
-    if (error) {
-        setMessages(*error, QString());
+    if (!outcome.ok()) {
+        setMessages(outcome.errorMessage(), QString());
         return;
     }
     CloudSyncService* cloud = m_account ? m_account->cloud() : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/result.h"
 #include "features/profile/account_model.h"
 
 #include <QObject>
@@ -82,7 +83,7 @@ private:
     enum class Request { SignUp, SignIn, Google };
 
     QCoro::Task<void> run(Request request, QString email, QString password, QString name);
-    void finish(Request request, const std::optional<QString>& error);
+    void finish(Request request, const Status& outcome);
     void setBusy(bool busy);
     void setMessages(const QString& error, const QString& notice);
     void setFieldErrors(const QString& email, const QString& password);

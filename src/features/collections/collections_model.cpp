@@ -177,13 +177,12 @@ template <typename Action> bool CollectionsModel::guarded(const QString& what, A
     if (!m_graph) {
         return false;
     }
-    try {
-        action(m_graph->collectionRepositoryProvider());
-        return true;
-    } catch (const std::exception& error) {
-        emit failed(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(error.what())));
+    const Status done = action(m_graph->collectionRepositoryProvider());
+    if (!done.ok()) {
+        emit failed(QStringLiteral("%1: %2").arg(what, done.errorMessage()));
         return false;
     }
+    return true;
 }
 
 qint64 CollectionsModel::create(const QString& typedName)
@@ -195,7 +194,14 @@ qint64 CollectionsModel::create(const QString& typedName)
     qint64 id = -1;
     const QRgb color = colorForNew().rgba();
     guarded(QStringLiteral("The collection could not be created"),
-            [&](CollectionRepository& repository) { id = repository.create(*name, color); });
+            [&](CollectionRepository& repository) -> Status {
+                const Result<qint64> created = repository.create(*name, color);
+                if (!created.ok()) {
+                    return created.error();
+                }
+                id = *created;
+                return Done{};
+            });
     return id;
 }
 
@@ -205,7 +211,7 @@ qint64 CollectionsModel::createWithScreenshot(const QString& typedName, qint64 s
     if (id >= 0) {
         guarded(QStringLiteral("The screenshot could not be added"),
                 [&](CollectionRepository& repository) {
-                    repository.addToCollection(id, screenshotId);
+                    return repository.addToCollection(id, screenshotId);
                 });
     }
     return id;
@@ -218,13 +224,13 @@ void CollectionsModel::rename(qint64 id, const QString& typedName)
         return;
     }
     guarded(QStringLiteral("The collection could not be renamed"),
-            [&](CollectionRepository& repository) { repository.rename(id, *name); });
+            [&](CollectionRepository& repository) { return repository.rename(id, *name); });
 }
 
 void CollectionsModel::deleteCollection(qint64 id)
 {
     guarded(QStringLiteral("The collection could not be deleted"),
-            [&](CollectionRepository& repository) { repository.deleteCollection(id); });
+            [&](CollectionRepository& repository) { return repository.deleteCollection(id); });
 }
 
 QColor CollectionsModel::colorForNew() const
@@ -240,13 +246,11 @@ QVariantList CollectionsModel::collectionsOf(qint64 screenshotId) const
     if (!m_graph) {
         return ids;
     }
-    try {
-        for (const qint64 id :
-             m_graph->collectionRepositoryProvider().collectionsOf(screenshotId)) {
-            ids.append(id);
-        }
-    } catch (const std::exception&) {
-        // An unreadable membership shows no check marks; changing it reports the failure.
+    // An unreadable membership shows no check marks; changing it reports the failure.
+    const Result<QList<qint64>> member =
+        m_graph->collectionRepositoryProvider().collectionsOf(screenshotId);
+    for (const qint64 id : member.valueOr({})) {
+        ids.append(id);
     }
     return ids;
 }
@@ -254,12 +258,14 @@ QVariantList CollectionsModel::collectionsOf(qint64 screenshotId) const
 void CollectionsModel::toggleMembership(qint64 collectionId, qint64 screenshotId)
 {
     guarded(QStringLiteral("The collection could not be changed"),
-            [&](CollectionRepository& repository) {
-                if (repository.collectionsOf(screenshotId).contains(collectionId)) {
-                    repository.removeFromCollection(collectionId, screenshotId);
-                } else {
-                    repository.addToCollection(collectionId, screenshotId);
+            [&](CollectionRepository& repository) -> Status {
+                const Result<QList<qint64>> member = repository.collectionsOf(screenshotId);
+                if (!member.ok()) {
+                    return member.error();
                 }
+                return member->contains(collectionId)
+                           ? repository.removeFromCollection(collectionId, screenshotId)
+                           : repository.addToCollection(collectionId, screenshotId);
             });
 }
 
@@ -267,7 +273,7 @@ void CollectionsModel::removeFromCollection(qint64 collectionId, qint64 screensh
 {
     guarded(QStringLiteral("The screenshot could not be removed"),
             [&](CollectionRepository& repository) {
-                repository.removeFromCollection(collectionId, screenshotId);
+                return repository.removeFromCollection(collectionId, screenshotId);
             });
 }
 

@@ -19,7 +19,8 @@ QCoro::Task<void> saveChange(QPointer<SettingsModel> model, SettingsController& 
 {
     const Status saved = co_await controller.update(std::move(change));
     if (!saved.ok() && model) {
-        emit model->saveFailed(QStringLiteral("Settings could not be saved: ") + saved.error());
+        emit model->saveFailed(QStringLiteral("Settings could not be saved: ") +
+                               saved.errorMessage());
     }
 }
 

@@ -118,14 +118,14 @@ QCoro::Task<int> runAccountCommand(QStringList arguments, CloudSyncService& clou
         err << "No password given." << Qt::endl;
         co_return 1;
     }
-    std::optional<QString> error;
+    Status outcome = Done{};
     if (command == QLatin1String("signin")) {
-        error = co_await cloud.signIn(email, *password);
+        outcome = co_await cloud.signIn(email, *password);
     } else {
-        error = co_await cloud.signUp(email, *password, name);
+        outcome = co_await cloud.signUp(email, *password, name);
     }
-    if (error) {
-        err << *error << Qt::endl;
+    if (!outcome.ok()) {
+        err << outcome.errorMessage() << Qt::endl;
         co_return 1;
     }
     if (cloud.isSignedIn()) {

@@ -14,7 +14,9 @@
 #include <optional>
 
 // What the application asks of the cloud backend's client. Operations never throw: failures come
-// back as Result errors carrying the backend's message text.
+// back as Result errors. A refusal by the backend itself has the kind Rejected and carries the
+// backend's message unchanged ("Invalid login credentials"); Network, Timeout and
+// CredentialStore say what went wrong on the way.
 class BackendClient : public QObject {
     Q_OBJECT
 public:
@@ -50,17 +52,6 @@ public:
     // The decoded answer of a backend function; an error for a non-2xx status.
     virtual QCoro::Task<Result<QJsonValue>> invokeFunction(QString name, QJsonObject body) = 0;
 
-    // Whether the latest failed call was refused by the backend itself (its answer carried an
-    // error message, e.g. "Invalid login credentials") rather than failing on the way (no network,
-    // a time-out, an answer that could not be read). Read it right after the failed call returns.
-    bool lastFailureWasRejection() const { return m_lastFailureWasRejection; }
-
 signals:
     void authStateChanged(const AuthState& state);
-
-protected:
-    void setLastFailureWasRejection(bool rejected) { m_lastFailureWasRejection = rejected; }
-
-private:
-    bool m_lastFailureWasRejection = true;
 };

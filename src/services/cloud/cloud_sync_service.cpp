@@ -12,36 +12,34 @@ CloudSyncService::CloudSyncService(BackendClient* client, QObject* parent)
 {
 }
 
-std::optional<QString> CloudSyncService::failureText(const QString& prefix,
-                                                     const QString& error) const
+Error CloudSyncService::failure(const QString& prefix, const Error& error)
 {
     // The backend's own refusal ("Invalid login credentials") is shown as it is; anything that
     // went wrong on the way is named as a failure of the operation.
-    if (m_client && m_client->lastFailureWasRejection()) {
+    if (error.kind == ErrorKind::Rejected) {
         return error;
     }
-    return prefix + error;
+    return Error{error.kind, prefix + error.message};
 }
 
-QCoro::Task<std::optional<QString>> CloudSyncService::signIn(QString email, QString password)
+QCoro::Task<Status> CloudSyncService::signIn(QString email, QString password)
 {
     QPointer<BackendClient> client = m_client;
     if (!client) {
-        co_return notConfiguredMessage;
+        co_return Error{ErrorKind::NotConfigured, notConfiguredMessage};
     }
     const Result<AuthSession> result = co_await client->signInWithPassword(email, password);
-    if (result.ok()) {
-        co_return std::nullopt;
+    if (!result.ok()) {
+        co_return failure(QStringLiteral("Sign-in failed: "), result.error());
     }
-    co_return failureText(QStringLiteral("Sign-in failed: "), result.error());
+    co_return Done{};
 }
 
-QCoro::Task<std::optional<QString>> CloudSyncService::signUp(QString email, QString password,
-                                                             QString name)
+QCoro::Task<Status> CloudSyncService::signUp(QString email, QString password, QString name)
 {
     QPointer<BackendClient> client = m_client;
     if (!client) {
-        co_return notConfiguredMessage;
+        co_return Error{ErrorKind::NotConfigured, notConfiguredMessage};
     }
     QJsonObject metadata;
     const QString trimmedName = name.trimmed();
@@ -50,27 +48,31 @@ QCoro::Task<std::optional<QString>> CloudSyncService::signUp(QString email, QStr
     }
     const Result<std::optional<AuthSession>> result =
         co_await client->signUp(email, password, metadata);
-    if (result.ok()) {
-        co_return std::nullopt;
+    if (!result.ok()) {
+        co_return failure(QStringLiteral("Sign-up failed: "), result.error());
     }
-    co_return failureText(QStringLiteral("Sign-up failed: "), result.error());
+    co_return Done{};
 }
 
-QCoro::Task<std::optional<QString>> CloudSyncService::signInWithGoogle()
+QCoro::Task<Status> CloudSyncService::signInWithGoogle()
 {
     QPointer<BackendClient> client = m_client;
     if (!client) {
-        co_return notConfiguredMessage;
+        co_return Error{ErrorKind::NotConfigured, notConfiguredMessage};
     }
-    const Result<QUrl> address =
-        co_await client->oauthSignInUrl(QStringLiteral("google"), QUrl(googleRedirectAddress));
+    // The opener is taken before the wait: this service may be gone when the address comes back.
+    const std::function<bool(const QUrl&)> opener = m_urlOpener;
+    const QString provider = QStringLiteral("google");
+    const QUrl redirect(googleRedirectAddress);
+    const Result<QUrl> address = co_await client->oauthSignInUrl(provider, redirect);
     if (!address.ok()) {
-        co_return failureText(QStringLiteral("Google sign-in failed: "), address.error());
+        co_return failure(QStringLiteral("Google sign-in failed: "), address.error());
     }
-    if (!m_urlOpener || !m_urlOpener(address.value())) {
-        co_return QStringLiteral("Google sign-in failed: the browser could not be opened.");
+    if (!opener || !opener(address.value())) {
+        co_return Error{ErrorKind::Io,
+                        QStringLiteral("Google sign-in failed: the browser could not be opened.")};
     }
-    co_return std::nullopt;
+    co_return Done{};
 }
 
 QCoro::Task<> CloudSyncService::signOut()

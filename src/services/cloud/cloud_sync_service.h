@@ -38,10 +38,13 @@ public:
     // How the Google sign-in page is opened (the desktop's browser unless replaced).
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_urlOpener = std::move(opener); }
 
-    // Each gives none on success, else the error text.
-    QCoro::Task<std::optional<QString>> signIn(QString email, QString password);
-    QCoro::Task<std::optional<QString>> signUp(QString email, QString password, QString name);
-    QCoro::Task<std::optional<QString>> signInWithGoogle();
+    // Each gives Done, or an error whose message is the text the user reads: "Cloud is not
+    // configured yet." (NotConfigured), the backend's own message (Rejected), or "Sign-in failed:
+    // " and the like followed by what went wrong (the kind of that failure: Network, Timeout,
+    // CredentialStore, ...).
+    QCoro::Task<Status> signIn(QString email, QString password);
+    QCoro::Task<Status> signUp(QString email, QString password, QString name);
+    QCoro::Task<Status> signInWithGoogle();
     QCoro::Task<> signOut();
 
     bool isSignedIn() const;
@@ -72,7 +75,7 @@ signals:
     void pushesSettled();
 
 private:
-    std::optional<QString> failureText(const QString& prefix, const QString& error) const;
+    static Error failure(const QString& prefix, const Error& error);
 
     QPointer<BackendClient> m_client;
     std::function<bool(const QUrl&)> m_urlOpener;

@@ -343,7 +343,8 @@ SupabaseClient::Reply SupabaseClient::closedReply()
 {
     Reply closed;
     closed.transportFailed = true;
-    closed.transportError = QStringLiteral("The cloud client was closed.");
+    closed.transportError =
+        Error{ErrorKind::Cancelled, QStringLiteral("The cloud client was closed.")};
     return closed;
 }
 
@@ -379,11 +380,12 @@ QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetw
         result.transportFailed = true;
         result.transportError =
             (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-                ? QStringLiteral("The request timed out.")
-                : QStringLiteral("Could not reach the cloud backend (%1).")
-                      .arg(error == QNetworkReply::RemoteHostClosedError
-                               ? QStringLiteral("connection closed")
-                               : QStringLiteral("error %1").arg(int(error)));
+                ? Error{ErrorKind::Timeout, QStringLiteral("The request timed out.")}
+                : Error{ErrorKind::Network,
+                        QStringLiteral("Could not reach the cloud backend (%1).")
+                            .arg(error == QNetworkReply::RemoteHostClosedError
+                                     ? QStringLiteral("connection closed")
+                                     : QStringLiteral("error %1").arg(int(error)))};
         co_return result;
     }
     result.status = status.toInt();
@@ -393,24 +395,18 @@ QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetw
     co_return result;
 }
 
-template <typename T> Result<T> SupabaseClient::rejected(const Reply& reply)
+Error SupabaseClient::rejected(const Reply& reply)
 {
     if (reply.transportFailed) {
-        return failed<T>(reply.transportError);
+        return reply.transportError;
     }
     const QString message = backendMessage(reply.body);
     if (message.isEmpty()) {
-        return failed<T>(
-            QStringLiteral("The cloud backend answered with status %1.").arg(reply.status));
+        return Error{
+            ErrorKind::Network,
+            QStringLiteral("The cloud backend answered with status %1.").arg(reply.status)};
     }
-    setLastFailureWasRejection(true);
-    return Result<T>::failure(message);
-}
-
-template <typename T> Result<T> SupabaseClient::failed(QString message)
-{
-    setLastFailureWasRejection(false);
-    return Result<T>::failure(std::move(message));
+    return Error{ErrorKind::Rejected, message};
 }
 
 QCoro::Task<bool> SupabaseClient::ensureFreshSession()
@@ -452,7 +448,7 @@ QCoro::Task<Status> SupabaseClient::refreshSession()
     }
     const QString refreshToken = text(m_sessionJson, QStringLiteral("refresh_token"));
     if (refreshToken.isEmpty()) {
-        co_return failed<Done>(QStringLiteral("Not signed in."));
+        co_return Error{ErrorKind::InvalidInput, QStringLiteral("Not signed in.")};
     }
     m_refreshing = true;
     const QJsonObject held = m_sessionJson;
@@ -470,9 +466,10 @@ QCoro::Task<Status> SupabaseClient::refreshSession()
     std::optional<QJsonObject> json = reply.status == 200 ? parseObject(reply.body) : std::nullopt;
     std::optional<AuthSession> session = json ? parseSession(*json) : std::nullopt;
     if (m_closing) {
-        outcome = failed<Done>(reply.transportError);
+        outcome = reply.transportError;
     } else if (superseded) {
-        outcome = failed<Done>(QStringLiteral("The session changed during the refresh."));
+        outcome =
+            Error{ErrorKind::Cancelled, QStringLiteral("The session changed during the refresh.")};
     } else if (session) {
         if (m_retryDelay > 0s) {
             qCInfo(lcCloud) << "session refresh works again";
@@ -481,14 +478,15 @@ QCoro::Task<Status> SupabaseClient::refreshSession()
                      m_restoring ? AuthEvent::InitialSession : AuthEvent::TokenRefreshed);
     } else if (reply.transportFailed || isRetryableStatus(reply.status) || reply.status == 200) {
         outcome = reply.status == 200
-                      ? failed<Done>(QStringLiteral("The refreshed session could not be read."))
-                      : rejected<Done>(reply);
+                      ? Error{ErrorKind::Network,
+                              QStringLiteral("The refreshed session could not be read.")}
+                      : rejected(reply);
         // Said once when refreshes start failing, not on every retry.
         if (backOff()) {
             qCWarning(lcCloud) << "session refresh failed, will retry:" << outcome.error();
         }
     } else {
-        outcome = rejected<Done>(reply);
+        outcome = rejected(reply);
         if (backOff()) {
             qCWarning(lcCloud) << "session refresh refused:" << outcome.error();
         }
@@ -595,16 +593,16 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::requestSession(QString grantTyp
     const Reply reply =
         co_await send("POST", request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
-        co_return rejected<AuthSession>(reply);
+        co_return rejected(reply);
     }
     std::optional<QJsonObject> json = parseObject(reply.body);
     std::optional<AuthSession> session = json ? parseSession(*json) : std::nullopt;
     if (!session) {
-        co_return failed<AuthSession>(
-            QStringLiteral("The cloud backend's answer could not be read."));
+        co_return Error{ErrorKind::Network,
+                        QStringLiteral("The cloud backend's answer could not be read.")};
     }
     if (!adoptKeptSession(*json, *session)) {
-        co_return failed<AuthSession>(CredentialStore::unavailableMessage);
+        co_return Error{ErrorKind::CredentialStore, CredentialStore::unavailableMessage};
     }
     co_return *session;
 }
@@ -612,7 +610,7 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::requestSession(QString grantTyp
 QCoro::Task<Result<AuthSession>> SupabaseClient::getSessionFromUrl(QUrl link)
 {
     if (link.scheme() != QLatin1String(kLinkScheme)) {
-        co_return failed<AuthSession>(QStringLiteral("Not a sign-in link."));
+        co_return Error{ErrorKind::InvalidInput, QStringLiteral("Not a sign-in link.")};
     }
     const QHash<QString, QString> parameters = linkParameters(link);
     if (parameters.contains(QStringLiteral("error")) ||
@@ -626,18 +624,19 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::getSessionFromUrl(QUrl link)
         if (message.isEmpty()) {
             message = parameters.value(QStringLiteral("error_code"));
         }
-        setLastFailureWasRejection(true);
-        co_return Result<AuthSession>::failure(
-            message.isEmpty() ? QStringLiteral("Sign-in was refused.") : message);
+        co_return Error{ErrorKind::Rejected,
+                        message.isEmpty() ? QStringLiteral("Sign-in was refused.") : message};
     }
     const QString code = parameters.value(QStringLiteral("code"));
     if (code.isEmpty()) {
         // Only the PKCE flow is used: tokens handed over in a link are never taken.
-        co_return failed<AuthSession>(QStringLiteral("The sign-in link carries no code."));
+        co_return Error{ErrorKind::InvalidInput,
+                        QStringLiteral("The sign-in link carries no code.")};
     }
     const std::optional<QString> verifier = takeVerifier();
     if (!verifier) {
-        co_return failed<AuthSession>(QStringLiteral("No sign-in is waiting for this link."));
+        co_return Error{ErrorKind::InvalidInput,
+                        QStringLiteral("No sign-in is waiting for this link.")};
     }
     QJsonObject body;
     body.insert(QStringLiteral("auth_code"), code);
@@ -660,7 +659,7 @@ SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata
     // The confirmation link comes back with a code that only this verifier redeems.
     const QString verifier = Pkce::generateVerifier();
     if (!storeVerifier(verifier)) {
-        co_return failed<Answer>(CredentialStore::unavailableMessage);
+        co_return Error{ErrorKind::CredentialStore, CredentialStore::unavailableMessage};
     }
     QUrl url = endpoint(Service::Auth, QStringLiteral("/signup"));
     url.setQuery(QString::fromLatin1(
@@ -680,18 +679,18 @@ SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata
         co_await send("POST", request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
         takeVerifier();
-        co_return rejected<Answer>(reply);
+        co_return rejected(reply);
     }
     std::optional<QJsonObject> json = parseObject(reply.body);
     if (json && json->contains(QStringLiteral("access_token"))) {
         std::optional<AuthSession> session = parseSession(*json);
         takeVerifier();
         if (!session) {
-            co_return failed<Answer>(
-                QStringLiteral("The cloud backend's answer could not be read."));
+            co_return Error{ErrorKind::Network,
+                            QStringLiteral("The cloud backend's answer could not be read.")};
         }
         if (!adoptKeptSession(*json, *session)) {
-            co_return failed<Answer>(CredentialStore::unavailableMessage);
+            co_return Error{ErrorKind::CredentialStore, CredentialStore::unavailableMessage};
         }
         co_return Answer(*session);
     }
@@ -700,14 +699,15 @@ SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata
         co_return Answer(std::nullopt);
     }
     takeVerifier();
-    co_return failed<Answer>(QStringLiteral("The cloud backend's answer could not be read."));
+    co_return Error{ErrorKind::Network,
+                    QStringLiteral("The cloud backend's answer could not be read.")};
 }
 
 QCoro::Task<Result<QUrl>> SupabaseClient::oauthSignInUrl(QString provider, QUrl redirectTo)
 {
     const QString verifier = Pkce::generateVerifier();
     if (!storeVerifier(verifier)) {
-        co_return failed<QUrl>(CredentialStore::unavailableMessage);
+        co_return Error{ErrorKind::CredentialStore, CredentialStore::unavailableMessage};
     }
     QUrl url = endpoint(Service::Auth, QStringLiteral("/authorize"));
     url.setQuery(QString::fromLatin1(encodeQuery({
@@ -757,19 +757,21 @@ QCoro::Task<Result<std::optional<QJsonObject>>> SupabaseClient::selectSingle(QSt
     request.setRawHeader("Accept", "application/json");
     const Reply reply = co_await send("GET", request, QByteArray());
     if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
-        co_return rejected<Answer>(reply);
+        co_return rejected(reply);
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(reply.body, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
-        co_return failed<Answer>(QStringLiteral("The cloud backend's answer could not be read."));
+        co_return Error{ErrorKind::Network,
+                        QStringLiteral("The cloud backend's answer could not be read.")};
     }
     const QJsonArray rows = document.array();
     if (rows.isEmpty()) {
         co_return Answer(std::nullopt);
     }
     if (rows.size() > 1 || !rows.first().isObject()) {
-        co_return failed<Answer>(QStringLiteral("Expected at most one row from %1.").arg(table));
+        co_return Error{ErrorKind::Network,
+                        QStringLiteral("Expected at most one row from %1.").arg(table)};
     }
     co_return Answer(rows.first().toObject());
 }
@@ -786,7 +788,7 @@ QCoro::Task<Status> SupabaseClient::upsert(QString table, QJsonObject row, QStri
     const Reply reply =
         co_await send("POST", request, QJsonDocument(row).toJson(QJsonDocument::Compact));
     if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
-        co_return rejected<Done>(reply);
+        co_return rejected(reply);
     }
     co_return Done{};
 }
@@ -797,8 +799,8 @@ QCoro::Task<Status> SupabaseClient::uploadFile(QString bucket, QString objectPat
     co_await ensureFreshSession();
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        co_return failed<Done>(
-            QStringLiteral("Could not read %1.").arg(QFileInfo(filePath).fileName()));
+        co_return Error{ErrorKind::Io,
+                        QStringLiteral("Could not read %1.").arg(QFileInfo(filePath).fileName())};
     }
     const QUrl url =
         endpoint(Service::Storage, QStringLiteral("/object/") + cleanObjectPath(bucket) + u'/' +
@@ -814,7 +816,7 @@ QCoro::Task<Status> SupabaseClient::uploadFile(QString bucket, QString objectPat
     request.setRawHeader("x-upsert", replaceExisting ? "true" : "false");
     const Reply reply = co_await send("POST", request, QByteArray(), &file);
     if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
-        co_return rejected<Done>(reply);
+        co_return rejected(reply);
     }
     co_return Done{};
 }
@@ -828,20 +830,18 @@ QCoro::Task<Result<QJsonValue>> SupabaseClient::invokeFunction(QString name, QJs
     const Reply reply =
         co_await send("POST", request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (reply.transportFailed) {
-        co_return failed<QJsonValue>(reply.transportError);
+        co_return reply.transportError;
     }
     for (const auto& [header, value] : reply.headers) {
         if (header.compare("x-relay-error", Qt::CaseInsensitive) == 0 &&
             value.trimmed() == "true") {
-            setLastFailureWasRejection(true);
-            co_return Result<QJsonValue>::failure(
-                QStringLiteral("Relay Error invoking the Edge Function"));
+            co_return Error{ErrorKind::Rejected,
+                            QStringLiteral("Relay Error invoking the Edge Function")};
         }
     }
     if (reply.status < 200 || reply.status >= 300) {
-        setLastFailureWasRejection(true);
-        co_return Result<QJsonValue>::failure(
-            QStringLiteral("Edge Function returned a non-2xx status code"));
+        co_return Error{ErrorKind::Rejected,
+                        QStringLiteral("Edge Function returned a non-2xx status code")};
     }
     const QByteArray mediaType = reply.contentType.split(';').first().trimmed().toLower();
     if (mediaType == "application/json") {
@@ -849,8 +849,8 @@ QCoro::Task<Result<QJsonValue>> SupabaseClient::invokeFunction(QString name, QJs
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson('[' + reply.body + ']', &error);
         if (error.error != QJsonParseError::NoError || document.array().size() != 1) {
-            co_return failed<QJsonValue>(
-                QStringLiteral("The function's answer is not valid JSON."));
+            co_return Error{ErrorKind::Network,
+                            QStringLiteral("The function's answer is not valid JSON.")};
         }
         co_return document.array().first();
     }

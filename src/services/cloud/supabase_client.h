@@ -96,7 +96,7 @@ private:
         QByteArray contentType;
         QList<QPair<QByteArray, QByteArray>> headers;
         bool transportFailed = false;
-        QString transportError;
+        Error transportError;
     };
     enum class Service { Auth, Rest, Storage, Functions };
 
@@ -129,8 +129,9 @@ private:
     bool storeVerifier(const QString& verifier);
     std::optional<QString> takeVerifier();
 
-    template <typename T> Result<T> rejected(const Reply& reply);
-    template <typename T> Result<T> failed(QString message);
+    // The failure a reply stands for: the backend's own message (Rejected) or what went wrong on
+    // the way there.
+    static Error rejected(const Reply& reply);
 
     QUrl m_url;
     QString m_publishableKey;

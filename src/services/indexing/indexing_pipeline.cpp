@@ -4,7 +4,6 @@
 #include "core/utils/event_loop_slice.h"
 #include "core/utils/image_dimensions.h"
 #include "core/utils/log.h"
-#include "data/db/database_error.h"
 #include "data/repositories/screenshot_repository.h"
 #include "services/ai/enrichment_service.h"
 #include "services/ai/heuristic_enrichment_service.h"
@@ -39,13 +38,6 @@ QString withoutLastComponent(const QString& path)
 {
     const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return slash < 0 ? QString() : path.left(slash);
-}
-
-// The store's reason when it ran out of space ("database or disk is full"), none otherwise.
-std::optional<QString> storeFullReason(const std::exception& error)
-{
-    const auto* database = dynamic_cast<const DatabaseError*>(&error);
-    return database && database->isDiskFull() ? std::optional(database->reason()) : std::nullopt;
 }
 
 // Frees a large container a slice at a time: 100,000 paths freed at once hold the event loop for
@@ -94,6 +86,12 @@ struct IndexingPipeline::Outcome {
     static Outcome done() { return {}; }
     static Outcome failure(QString reason) { return {true, false, std::move(reason)}; }
     static Outcome full(QString reason) { return {true, true, std::move(reason)}; }
+};
+
+struct IndexingPipeline::Prepared {
+    std::optional<Outcome> ended;
+    qint64 id = 0;
+    QString fingerprint;
 };
 
 IndexingPipeline::IndexingPipeline(ScreenshotRepository& repository, OcrService& ocr,
@@ -238,32 +236,13 @@ QCoro::Task<IndexingPipeline::Outcome> IndexingPipeline::_process(DiscoveredFile
         co_return Outcome::failure(QStringLiteral("not a regular file"));
     }
     const QString fileName = lastComponent(path);
-    qint64 id = 0;
-    QString fingerprint;
-    std::optional<Outcome> early;
-    try {
-        id = m_repository.upsertDiscovered(fileName, file.size(), withoutLastComponent(path), path,
-                                           file.modified());
-        const Result<QString> hash = _quickHash(path, file.size());
-        if (!hash.ok()) {
-            // Kept failed, not done under a made-up fingerprint: tried again once readable.
-            _markFailed(id, path);
-            early = Outcome::failure(QStringLiteral("cannot read the file: %1").arg(hash.error()));
-        } else if (const auto stored = m_repository.byId(id);
-                   stored && stored->contentHash() == hash.value() &&
-                   stored->status() == IndexStatus::done) {
-            early = Outcome::done();
-        } else {
-            fingerprint = hash.value();
-            m_repository.markProcessing(id);
-        }
-    } catch (const std::exception& error) {
-        early = _storeFailed(id, path, error);
-    }
-    if (early) {
+    const Prepared prepared = _prepare(file, fileName);
+    if (prepared.ended) {
         m_ahead.erase(path);
-        co_return *early;
+        co_return *prepared.ended;
     }
+    const qint64 id = prepared.id;
+    const QString fingerprint = prepared.fingerprint;
 
     QCoro::Task<Result<QString>> recognition = _takeRecognition(path, fingerprint);
     const Result<QString> text = co_await recognition;
@@ -273,7 +252,8 @@ QCoro::Task<IndexingPipeline::Outcome> IndexingPipeline::_process(DiscoveredFile
     // No text because recognition failed is not the same as an image without text.
     if (!text.ok()) {
         _markFailed(id, path);
-        co_return Outcome::failure(QStringLiteral("text recognition failed: %1").arg(text.error()));
+        co_return Outcome::failure(
+            QStringLiteral("text recognition failed: %1").arg(text.errorMessage()));
     }
     const QString recognised = text.value();
     // Hold the service for the whole call: the graph may replace it meanwhile.
@@ -306,27 +286,74 @@ QCoro::Task<IndexingPipeline::Outcome> IndexingPipeline::_process(DiscoveredFile
     result.embedding = EmbeddingService::encode(embedding);
     result.width = size ? size->width() : 0;
     result.height = size ? size->height() : 0;
-    std::optional<Outcome> saveFailed;
-    try {
-        m_repository.saveIndexResult(result);
-        m_vectorIndex.put(id, embedding);
-        if (const auto saved = m_repository.byId(id)) {
-            m_cloud.pushScreenshot(*saved, embedding);
-        }
-    } catch (const std::exception& error) {
-        saveFailed = _storeFailed(id, path, error);
+    co_return _save(result, embedding, path);
+}
+
+IndexingPipeline::Prepared IndexingPipeline::_prepare(const DiscoveredFile& file,
+                                                      const QString& fileName)
+{
+    const QString& path = file.path();
+    Prepared prepared;
+    const Result<qint64> upserted = m_repository.upsertDiscovered(
+        fileName, file.size(), withoutLastComponent(path), path, file.modified());
+    if (!upserted.ok()) {
+        prepared.ended = _storeFailed(0, path, upserted.error());
+        return prepared;
     }
-    co_return saveFailed.value_or(Outcome::done());
+    const qint64 id = upserted.value();
+    const Result<QString> hash = _quickHash(path, file.size());
+    if (!hash.ok()) {
+        // Kept failed, not done under a made-up fingerprint: tried again once readable.
+        _markFailed(id, path);
+        prepared.ended =
+            Outcome::failure(QStringLiteral("cannot read the file: %1").arg(hash.errorMessage()));
+        return prepared;
+    }
+    const Result<std::optional<Screenshot>> stored = m_repository.byId(id);
+    if (!stored.ok()) {
+        prepared.ended = _storeFailed(id, path, stored.error());
+        return prepared;
+    }
+    if (*stored && (*stored)->contentHash() == hash.value() &&
+        (*stored)->status() == IndexStatus::done) {
+        prepared.ended = Outcome::done();
+        return prepared;
+    }
+    if (const Status marked = m_repository.markProcessing(id); !marked.ok()) {
+        prepared.ended = _storeFailed(id, path, marked.error());
+        return prepared;
+    }
+    prepared.id = id;
+    prepared.fingerprint = hash.value();
+    return prepared;
+}
+
+IndexingPipeline::Outcome IndexingPipeline::_save(const IndexResult& result,
+                                                  const Embedding& embedding, const QString& path)
+{
+    if (const Status saved = m_repository.saveIndexResult(result); !saved.ok()) {
+        return _storeFailed(result.id, path, saved.error());
+    }
+    m_vectorIndex.put(result.id, embedding);
+    const Result<std::optional<Screenshot>> stored = m_repository.byId(result.id);
+    if (!stored.ok()) {
+        return _storeFailed(result.id, path, stored.error());
+    }
+    if (*stored) {
+        m_cloud.pushScreenshot(**stored, embedding);
+    }
+    return Outcome::done();
 }
 
 IndexingPipeline::Outcome IndexingPipeline::_storeFailed(qint64 id, const QString& path,
-                                                         const std::exception& error)
+                                                         const Error& error)
 {
     _markFailed(id, path);
-    if (const std::optional<QString> reason = storeFullReason(error)) {
-        return Outcome::full(*reason);
+    // A full disk carries the store's own reason ("database or disk is full").
+    if (error.kind == ErrorKind::DiskFull) {
+        return Outcome::full(error.message);
     }
-    return Outcome::failure(QString::fromUtf8(error.what()));
+    return Outcome::failure(error.message);
 }
 
 void IndexingPipeline::_markFailed(qint64 id, const QString& path)
@@ -334,10 +361,8 @@ void IndexingPipeline::_markFailed(qint64 id, const QString& path)
     if (id <= 0) {
         return;
     }
-    try {
-        m_repository.markFailed(id);
-    } catch (const std::exception& error) {
-        qCWarning(lcLorimek).noquote() << "Could not mark" << path << "failed:" << error.what();
+    if (const Status marked = m_repository.markFailed(id); !marked.ok()) {
+        qCWarning(lcLorimek).noquote() << "Could not mark" << path << "failed:" << marked.error();
     }
 }
 
@@ -387,14 +412,11 @@ void IndexingPipeline::_readAhead()
         const Result<QString> fingerprint = _quickHash(path, file.size());
         if (fingerprint.ok()) {
             ahead.fingerprint = fingerprint.value();
-            try {
-                const auto stored = m_repository.byPath(path);
-                if (!stored || stored->contentHash() != ahead.fingerprint ||
-                    stored->status() != IndexStatus::done) {
-                    ahead.text = _recognize(path);
-                }
-            } catch (const std::exception&) {
-                // Its turn will meet the same store error.
+            // A store error is left to the file's turn, which meets it again.
+            const Result<std::optional<Screenshot>> stored = m_repository.byPath(path);
+            if (stored.ok() && (!*stored || (*stored)->contentHash() != ahead.fingerprint ||
+                                (*stored)->status() != IndexStatus::done)) {
+                ahead.text = _recognize(path);
             }
         }
         m_ahead.emplace(path, std::move(ahead));
@@ -420,15 +442,15 @@ QCoro::Task<Result<QString>> IndexingPipeline::_takeRecognition(const QString& p
 Result<QString> IndexingPipeline::_quickHash(const QString& path, qint64 size)
 {
     if (!QFileInfo(path).isFile()) {
-        return Result<QString>::failure(QStringLiteral("not a regular file"));
+        return Result<QString>::failure(ErrorKind::Io, QStringLiteral("not a regular file"));
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return Result<QString>::failure(file.errorString());
+        return Result<QString>::failure(ErrorKind::Io, file.errorString());
     }
     const QByteArray head = file.read(kFingerprintBytes);
     if (head.isNull() && file.error() != QFileDevice::NoError) {
-        return Result<QString>::failure(file.errorString());
+        return Result<QString>::failure(ErrorKind::Io, file.errorString());
     }
     const QByteArray digest = QCryptographicHash::hash(head, QCryptographicHash::Sha1).toHex();
     return QString::fromLatin1(digest) + QLatin1Char('-') + QString::number(size);
@@ -438,7 +460,8 @@ QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList ex
 {
     const QPointer<IndexingPipeline> self(this);
     const auto closed = [] {
-        return Status::failure(QStringLiteral("The indexing pipeline was closed."));
+        return Status::failure(ErrorKind::Cancelled,
+                               QStringLiteral("The indexing pipeline was closed."));
     };
     m_haltReason.reset();
     const QStringList patterns = ScreenshotWatcher::prepareExcludePatterns(excludePatterns);
@@ -451,9 +474,9 @@ QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList ex
     }
     // Read before the scan, so that what is queued is decided against the store as it was.
     KnownRows known;
-    const bool read = co_await _readKnownRows(known, slice);
-    if (!read) {
-        co_return closed();
+    const Status read = co_await _readKnownRows(known, slice);
+    if (!read.ok()) {
+        co_return read;
     }
     FolderScan scanned = co_await ScreenshotWatcher::scan(folders, excludePatterns);
     if (!self) {
@@ -477,7 +500,9 @@ QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList ex
             excluded.append(*it);
         }
     }
-    _forget(excluded);
+    if (const Status forgotten = _forget(excluded); !forgotten.ok()) {
+        co_return forgotten;
+    }
 
     QSet<QString> listed;
     listed.reserve(scanned.files.size());
@@ -506,11 +531,8 @@ QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList ex
             gone.append(*it);
         }
     }
-    try {
-        _forget(gone);
-    } catch (const std::exception& error) {
-        qCWarning(lcLorimek).noquote()
-            << "Could not remove the rows of deleted files:" << error.what();
+    if (const Status forgotten = _forget(gone); !forgotten.ok()) {
+        qCWarning(lcLorimek) << "Could not remove the rows of deleted files:" << forgotten.error();
     }
 
     EventLoopMonitor::note("rescan: queueing");
@@ -538,18 +560,25 @@ QCoro::Task<Status> IndexingPipeline::rescan(QStringList folders, QStringList ex
     co_return Done{};
 }
 
-int IndexingPipeline::enqueueChanged(const QList<DiscoveredFile>& files)
+Result<int> IndexingPipeline::enqueueChanged(const QList<DiscoveredFile>& files)
 {
-    return enqueueChangedCounts(files).queued;
+    const Result<ChangedCounts> counts = enqueueChangedCounts(files);
+    if (!counts.ok()) {
+        return counts.error();
+    }
+    return counts->queued;
 }
 
-IndexingPipeline::ChangedCounts
+Result<IndexingPipeline::ChangedCounts>
 IndexingPipeline::enqueueChangedCounts(const QList<DiscoveredFile>& files)
 {
-    const KnownRows known = _knownRows();
+    const Result<KnownRows> known = _knownRows();
+    if (!known.ok()) {
+        return known.error();
+    }
     ChangedCounts counts;
     for (const DiscoveredFile& file : files) {
-        if (!_needsIndexing(file, known)) {
+        if (!_needsIndexing(file, *known)) {
             ++counts.upToDate;
         } else if (m_queuedPaths.contains(file.path())) {
             ++counts.waiting;
@@ -564,64 +593,70 @@ IndexingPipeline::enqueueChangedCounts(const QList<DiscoveredFile>& files)
     return counts;
 }
 
-int IndexingPipeline::pruneGone(const FolderScan& scan)
+Result<int> IndexingPipeline::pruneGone(const FolderScan& scan)
 {
     QSet<QString> listed;
     listed.reserve(scan.files.size());
     for (const DiscoveredFile& file : scan.files) {
         listed.insert(pathIdentity(file.path()));
     }
-    try {
-        const KnownRows known = _knownRows();
-        QList<KnownRow> gone;
-        for (const KnownRow& row : known) {
-            if (_isGone(row, scan, listed)) {
-                gone.append(row);
-            }
-        }
-        _forget(gone);
-        return int(gone.size());
-    } catch (const std::exception& error) {
-        qCWarning(lcLorimek).noquote()
-            << "Could not remove the rows of deleted files:" << error.what();
-        return 0;
+    const Result<KnownRows> known = _knownRows();
+    if (!known.ok()) {
+        return known.error();
     }
+    QList<KnownRow> gone;
+    for (const KnownRow& row : *known) {
+        if (_isGone(row, scan, listed)) {
+            gone.append(row);
+        }
+    }
+    if (const Status forgotten = _forget(gone); !forgotten.ok()) {
+        return forgotten.error();
+    }
+    return int(gone.size());
 }
 
-IndexingPipeline::KnownRows IndexingPipeline::_knownRows() const
+Result<IndexingPipeline::KnownRows> IndexingPipeline::_knownRows() const
 {
     KnownRows rows;
     qint64 after = 0;
     while (true) {
-        const qint64 last = _readManifestChunk(rows, after);
-        if (last == after) {
+        const Result<qint64> last = _readManifestChunk(rows, after);
+        if (!last.ok()) {
+            return last.error();
+        }
+        if (*last == after) {
             return rows;
         }
-        after = last;
+        after = *last;
     }
 }
 
-QCoro::Task<bool> IndexingPipeline::_readKnownRows(KnownRows& rows, EventLoopSlice& slice)
+QCoro::Task<Status> IndexingPipeline::_readKnownRows(KnownRows& rows, EventLoopSlice& slice)
 {
     const QPointer<IndexingPipeline> self(this);
     qint64 after = 0;
     while (true) {
         EventLoopMonitor::note("rescan: reading the manifest");
-        const qint64 last = _readManifestChunk(rows, after);
-        if (last == after) {
-            co_return true;
+        const Result<qint64> last = _readManifestChunk(rows, after);
+        if (!last.ok()) {
+            co_return last.error();
         }
-        after = last;
+        if (*last == after) {
+            co_return Done{};
+        }
+        after = *last;
         if (slice.due()) {
             co_await slice.next();
             if (!self) {
-                co_return false;
+                co_return Error{ErrorKind::Cancelled,
+                                QStringLiteral("The indexing pipeline was closed.")};
             }
         }
     }
 }
 
-qint64 IndexingPipeline::_readManifestChunk(KnownRows& rows, qint64 after) const
+Result<qint64> IndexingPipeline::_readManifestChunk(KnownRows& rows, qint64 after) const
 {
     return m_repository.visitManifest(
         after, kManifestChunk, [&rows](qint64 id, const QString& path, const ManifestEntry& entry) {
@@ -643,7 +678,7 @@ bool IndexingPipeline::_isGone(const KnownRow& row, const FolderScan& scan,
     return !listed.contains(pathIdentity(row.path)) && scan.covers(row.path) && isGone(row.path);
 }
 
-void IndexingPipeline::_forget(const QList<KnownRow>& rows)
+Status IndexingPipeline::_forget(const QList<KnownRow>& rows)
 {
     QStringList paths;
     paths.reserve(rows.size());
@@ -651,15 +686,21 @@ void IndexingPipeline::_forget(const QList<KnownRow>& rows)
         m_vectorIndex.remove(row.id);
         paths.append(row.path);
     }
-    m_repository.prune(paths);
+    return m_repository.prune(paths);
 }
 
 void IndexingPipeline::handleRemoved(const QString& path)
 {
-    const auto screenshot = m_repository.byPath(path);
-    if (!screenshot) {
+    const Result<std::optional<Screenshot>> screenshot = m_repository.byPath(path);
+    if (!screenshot.ok()) {
+        qCWarning(lcLorimek) << "Could not forget" << path << ":" << screenshot.error();
         return;
     }
-    m_vectorIndex.remove(screenshot->id());
-    m_repository.deleteByPath(path);
+    if (!*screenshot) {
+        return;
+    }
+    m_vectorIndex.remove((*screenshot)->id());
+    if (const Status deleted = m_repository.deleteByPath(path); !deleted.ok()) {
+        qCWarning(lcLorimek) << "Could not forget" << path << ":" << deleted.error();
+    }
 }

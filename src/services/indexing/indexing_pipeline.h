@@ -4,6 +4,7 @@
 #include "data/models/discovered_file.h"
 #include "data/models/indexing_status.h"
 #include "data/models/screenshot_records.h"
+#include "services/search/embedding_service.h"
 
 #include <QObject>
 #include <QQueue>
@@ -48,9 +49,9 @@ public:
     // loop, so the window stays responsive over a large library.
     QCoro::Task<Status> rescan(QStringList folders, QStringList excludePatterns);
     // Queues each file unless the store already holds it (by path, as the file system compares
-    // paths) with the same size and status done, then publishes one status. Returns how many
+    // paths) with the same size and status done, then publishes one status. Gives how many
     // were queued.
-    int enqueueChanged(const QList<DiscoveredFile>& files);
+    Result<int> enqueueChanged(const QList<DiscoveredFile>& files);
     // What enqueueChanged did with each file: queued now, already waiting in the queue, or left
     // alone as indexed at the same size. Files refused while the run is halted are in none.
     struct ChangedCounts {
@@ -58,11 +59,11 @@ public:
         int waiting = 0;
         int upToDate = 0;
     };
-    ChangedCounts enqueueChangedCounts(const QList<DiscoveredFile>& files);
+    Result<ChangedCounts> enqueueChangedCounts(const QList<DiscoveredFile>& files);
     // Removes the rows (and vectors) of files that the scan would have listed but did not find:
     // deleted while nothing watched. Only where the scan looked (FolderScan::covers), and only
-    // when the file is really not there. Returns how many rows went.
-    int pruneGone(const FolderScan& scan);
+    // when the file is really not there. Gives how many rows went.
+    Result<int> pruneGone(const FolderScan& scan);
     // Forgets the screenshot stored under exactly this path.
     void handleRemoved(const QString& path);
     // While paused, queued files wait (the file in progress finishes); resuming processes them.
@@ -123,22 +124,30 @@ private:
     void _readAhead();
     // The recognition started ahead for this content of `path`, or a new one.
     QCoro::Task<Result<QString>> _takeRecognition(const QString& path, const QString& fingerprint);
-    Outcome _storeFailed(qint64 id, const QString& path, const std::exception& error);
+    // What the store knows before recognition: how processing ended already, or the row and the
+    // content fingerprint to go on with.
+    struct Prepared;
+    // Records the file and checks whether its content changed. Kept out of the coroutine, whose
+    // body must stay free of braced initializers (GCC 12).
+    Prepared _prepare(const DiscoveredFile& file, const QString& fileName);
+    // Stores the result, puts the vector and starts the cloud push.
+    Outcome _save(const IndexResult& result, const Embedding& embedding, const QString& path);
+    Outcome _storeFailed(qint64 id, const QString& path, const Error& error);
     void _markFailed(qint64 id, const QString& path);
     void _halt(const QString& reason);
-    KnownRows _knownRows() const;
+    Result<KnownRows> _knownRows() const;
     // The same, read in bounded chunks that return to the event loop when the slice is due.
-    // False when the pipeline went away meanwhile.
-    QCoro::Task<bool> _readKnownRows(KnownRows& rows, EventLoopSlice& slice);
-    // Adds the next chunk of the manifest after row `after`; returns the last id read (`after`
+    // Cancelled when the pipeline went away meanwhile.
+    QCoro::Task<Status> _readKnownRows(KnownRows& rows, EventLoopSlice& slice);
+    // Adds the next chunk of the manifest after row `after`; gives the last id read (`after`
     // when none was left).
-    qint64 _readManifestChunk(KnownRows& rows, qint64 after) const;
+    Result<qint64> _readManifestChunk(KnownRows& rows, qint64 after) const;
     // Whether the store lacks the file as it is now (new, resized, or not done).
     static bool _needsIndexing(const DiscoveredFile& file, const KnownRows& known);
     // Whether the row's file vanished from where the scan looked.
     static bool _isGone(const KnownRow& row, const FolderScan& scan, const QSet<QString>& listed);
     // Removes these rows and their vectors.
-    void _forget(const QList<KnownRow>& rows);
+    Status _forget(const QList<KnownRow>& rows);
     void _publish(const IndexingStatus& next);
 
     ScreenshotRepository& m_repository;

@@ -17,7 +17,7 @@ constexpr int kMaxHeaderDigits = 10;
 
 Result<QString> failure(const QString& reason)
 {
-    return Result<QString>::failure(reason);
+    return Result<QString>::failure(ErrorKind::External, reason);
 }
 
 std::chrono::milliseconds remaining(const QDeadlineTimer& deadline)
@@ -111,7 +111,8 @@ QCoro::Task<Result<QString>> OcrHelperProcess::request(QString imagePath,
         }
         if (deadline.hasExpired()) {
             _discard();
-            co_return failure(RecognitionTimeLimit::exceeded(timeout));
+            co_return Result<QString>::failure(ErrorKind::Timeout,
+                                               RecognitionTimeLimit::exceeded(timeout));
         }
         co_await WakeAwaiter{this, remaining(deadline)};
         if (!self) {

@@ -18,7 +18,7 @@ namespace {
 
 Result<QString> failure(const QString& reason)
 {
-    return Result<QString>::failure(reason);
+    return Result<QString>::failure(ErrorKind::External, reason);
 }
 
 } // namespace

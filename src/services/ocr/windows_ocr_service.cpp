@@ -89,11 +89,12 @@ QCoro::Task<Result<QString>> WindowsOcrService::recognize(QString imagePath)
         co_return QString();
     }
     if (!image.isFile()) {
-        co_return Outcome::failure(QStringLiteral("not a regular file"));
+        co_return Outcome::failure(ErrorKind::Io, QStringLiteral("not a regular file"));
     }
     const QString script = _ensureScript();
     if (script.isEmpty()) {
-        co_return Outcome::failure(QStringLiteral("the recognition script could not be written"));
+        co_return Outcome::failure(ErrorKind::External,
+                                   QStringLiteral("the recognition script could not be written"));
     }
     const std::chrono::milliseconds limit = RecognitionTimeLimit::forImage(m_timeout, imagePath);
 
@@ -108,16 +109,18 @@ QCoro::Task<Result<QString>> WindowsOcrService::recognize(QString imagePath)
                                                        std::min(limit, kStartLimit));
     if (!started) {
         co_return Outcome::failure(
+            ErrorKind::External,
             QStringLiteral("%1 could not be started: %2").arg(m_program, process.errorString()));
     }
     if (!co_await qCoro(process).waitForFinished(limit)) {
         // Stop waiting, and do not leave it running.
         process.kill();
         co_await qCoro(process).waitForFinished(kStartLimit);
-        co_return Outcome::failure(RecognitionTimeLimit::exceeded(limit));
+        co_return Outcome::failure(ErrorKind::Timeout, RecognitionTimeLimit::exceeded(limit));
     }
     if (process.exitStatus() != QProcess::NormalExit) {
-        co_return Outcome::failure(QStringLiteral("%1 stopped unexpectedly").arg(m_program));
+        co_return Outcome::failure(ErrorKind::External,
+                                   QStringLiteral("%1 stopped unexpectedly").arg(m_program));
     }
     // The script's own failures (no recognition language, an image it cannot decode) would
     // fail the same way every time: the image has no text.

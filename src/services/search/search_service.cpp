@@ -88,19 +88,25 @@ SearchService::SearchService(const ScreenshotRepository& screenshots,
 {
 }
 
-QList<Screenshot> SearchService::search(const QString& raw) const
+Result<QList<Screenshot>> SearchService::search(const QString& raw) const
 {
     const UnderstoodQuery understood = QueryUnderstanding::understand(raw, m_clock());
     const SearchQuery& query = understood.query();
     if (query.isEmpty())
-        return {};
+        return QList<Screenshot>();
 
     QList<Screenshot> list;
     if (query.text().isEmpty() && understood.keywordText().isEmpty()) {
         // Only filters: the newest screenshots stand in for candidates.
-        list = m_screenshots.page(listingSize, 0);
+        Result<QList<Screenshot>> newest = m_screenshots.page(listingSize, 0);
+        if (!newest.ok())
+            return newest.error();
+        list = std::move(newest).value();
     } else {
-        Ranking ranking = rank(understood);
+        Result<Ranking> ranked = rank(understood);
+        if (!ranked.ok())
+            return ranked.error();
+        Ranking& ranking = ranked.value();
         QList<qsizetype> order(ranking.ids.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
@@ -120,7 +126,10 @@ QList<Screenshot> SearchService::search(const QString& raw) const
             ids.reserve(order.size());
             for (qsizetype slot : order)
                 ids.append(ranking.ids.at(slot));
-            list = m_screenshots.byIds(ids);
+            Result<QList<Screenshot>> records = m_screenshots.byIds(ids);
+            if (!records.ok())
+                return records.error();
+            list = std::move(records).value();
         }
     }
 
@@ -130,10 +139,13 @@ QList<Screenshot> SearchService::search(const QString& raw) const
     return results;
 }
 
-QList<SearchService::ScoredCandidate>
+Result<QList<SearchService::ScoredCandidate>>
 SearchService::rankCandidates(const UnderstoodQuery& understood) const
 {
-    const Ranking ranking = rank(understood);
+    const Result<Ranking> ranked = rank(understood);
+    if (!ranked.ok())
+        return ranked.error();
+    const Ranking& ranking = ranked.value();
     QList<ScoredCandidate> candidates;
     candidates.reserve(ranking.ids.size());
     for (qsizetype i = 0; i < ranking.ids.size(); ++i)
@@ -144,7 +156,7 @@ SearchService::rankCandidates(const UnderstoodQuery& understood) const
     return candidates;
 }
 
-SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) const
+Result<SearchService::Ranking> SearchService::rank(const UnderstoodQuery& understood) const
 {
     const SearchQuery& query = understood.query();
     Ranking ranking;
@@ -155,15 +167,24 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
     const QHash<QString, FullTextTerm> wordTerms = lexicalTermsOf(words);
     QList<FullTextTerm> lookups = keywordTerms.all();
     lookups.append(wordTerms.values());
-    const std::optional<FullTextStatistics> statistics =
-        lookups.isEmpty() ? std::nullopt : m_screenshots.fullTextStatistics(lookups);
+    std::optional<FullTextStatistics> statistics;
+    if (!lookups.isEmpty()) {
+        Result<std::optional<FullTextStatistics>> read = m_screenshots.fullTextStatistics(lookups);
+        if (!read.ok())
+            return read.error();
+        statistics = std::move(read).value();
+    }
 
     // Keyword candidates.
     qsizetype previousHits = 0;
     for (const KeywordPass& pass : KeywordPlanner::plan(keywordTerms, statistics, m_plannedRows)) {
         if (pass.fillsUp && previousHits >= ScreenshotRepository::keywordSearchLimit)
             continue;
-        const QList<KeywordHit> hits = m_screenshots.keywordSearch(pass.expression, pass.order);
+        const Result<QList<KeywordHit>> found =
+            m_screenshots.keywordSearch(pass.expression, pass.order);
+        if (!found.ok())
+            return found.error();
+        const QList<KeywordHit>& hits = found.value();
         ranking.reserve(ranking.ids.size() + hits.size() + VectorIndex::maxHits);
         // A filling pass ranks on after the pass it fills; the ranking holds only that pass's
         // rows at this point.
@@ -195,8 +216,14 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
     QHash<qint64, double> personal;
     QHash<QString, double> affinities;
     if (m_personalization) {
-        personal = m_personalization->boostsFor(words);
-        affinities = m_personalization->categoryAffinities(words);
+        Result<QHash<qint64, double>> boosts = m_personalization->boostsFor(words);
+        if (!boosts.ok())
+            return boosts.error();
+        Result<QHash<QString, double>> categories = m_personalization->categoryAffinities(words);
+        if (!categories.ok())
+            return categories.error();
+        personal = std::move(boosts).value();
+        affinities = std::move(categories).value();
     }
     const bool personalBoosts = !personal.isEmpty() || !affinities.isEmpty();
     const bool recencyBoosts = understood.recencyBoost() > 0.0;
@@ -217,7 +244,10 @@ SearchService::Ranking SearchService::rank(const UnderstoodQuery& understood) co
     // One read for every boost that needs a record; a deleted row simply has none.
     ranking.records.emplace();
     ranking.records->reserve(ranking.ids.size());
-    for (const Screenshot& record : m_screenshots.byIds(ranking.ids))
+    const Result<QList<Screenshot>> records = m_screenshots.byIds(ranking.ids);
+    if (!records.ok())
+        return records.error();
+    for (const Screenshot& record : records.value())
         ranking.records->insert(record.id(), record);
     const auto recordOf = [&](qint64 id) -> const Screenshot* {
         const auto it = ranking.records->constFind(id);

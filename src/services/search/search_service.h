@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/result.h"
 #include "data/models/screenshot.h"
 #include "data/models/search_query.h"
 #include "data/models/understood_query.h"
@@ -20,7 +21,7 @@ class VectorIndex;
 
 // Hybrid search: query understanding, full-text and vector candidates fused by rank, boosts for
 // personal history, recency and word hits, then the query's hard filters. Synchronous; keeps no
-// state between calls. Store failures propagate as DatabaseError.
+// state between calls. A store failure comes back as the Result's error.
 class SearchService {
 public:
     using Clock = std::function<QDateTime()>;
@@ -63,11 +64,11 @@ public:
 
     // At most 150 screenshots, best first; empty for an empty query. Any search text is
     // accepted.
-    virtual QList<Screenshot> search(const QString& raw) const;
+    virtual Result<QList<Screenshot>> search(const QString& raw) const;
 
     // The candidates of an understood text query with their final scores, highest first (before
     // the cut to 300, the record fetch and the filters).
-    QList<ScoredCandidate> rankCandidates(const UnderstoodQuery& understood) const;
+    Result<QList<ScoredCandidate>> rankCandidates(const UnderstoodQuery& understood) const;
 
     QDateTime now() const { return m_clock(); }
 
@@ -99,7 +100,7 @@ public:
 
 private:
     struct Ranking;
-    Ranking rank(const UnderstoodQuery& understood) const;
+    Result<Ranking> rank(const UnderstoodQuery& understood) const;
 
     const ScreenshotRepository& m_screenshots;
     const EmbeddingService& m_embeddings;

@@ -278,11 +278,12 @@ void VectorIndex::reserve(qsizetype count)
     m_slotOf.reserve(qsizetype(vectors));
 }
 
-void VectorIndex::load(const ScreenshotRepository& repository)
+Status VectorIndex::load(const ScreenshotRepository& repository)
 {
     Loader loader(*this, repository);
     while (loader.loadSlice(std::numeric_limits<int>::max())) {
     }
+    return loader.status();
 }
 
 VectorIndex::Loader::Loader(VectorIndex& index, const ScreenshotRepository& repository)
@@ -290,7 +291,8 @@ VectorIndex::Loader::Loader(VectorIndex& index, const ScreenshotRepository& repo
     , m_repository(repository)
 {
     m_index.clear();
-    m_index.reserve(qsizetype(repository.count()));
+    // The count only sizes the reservation; a failing store shows up in the first slice.
+    m_index.reserve(qsizetype(repository.count().valueOr(0)));
 }
 
 bool VectorIndex::Loader::loadSlice(int rows)
@@ -299,11 +301,16 @@ bool VectorIndex::Loader::loadSlice(int rows)
         return false;
     }
     VectorIndex& index = m_index;
-    const qint64 last = m_repository.visitEmbeddings(
+    const Result<qint64> last = m_repository.visitEmbeddings(
         m_lastId, rows, [&index](qint64 id, QByteArrayView bytes) { index.putBytes(id, bytes); });
+    if (!last.ok()) {
+        m_status = last.error();
+        m_done = true;
+        return false;
+    }
     // A slice that read no row was past the last one.
-    m_done = last == m_lastId;
-    m_lastId = last;
+    m_done = *last == m_lastId;
+    m_lastId = *last;
     return !m_done;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/result.h"
 #include "services/search/embedding_service.h"
 
 #include <QByteArrayView>
@@ -61,23 +62,26 @@ public:
     // Drops the vector of `id`, if any.
     void remove(qint64 id);
     // Empties the index, then puts one vector per stored embedding, in rowid order.
-    // Store failures propagate as DatabaseError (the index is then partly filled).
-    void load(const ScreenshotRepository& repository);
+    // A store failure comes back as the error (the index is then partly filled).
+    Status load(const ScreenshotRepository& repository);
 
     // The same load in slices, so that the event loop can run between them; the index holds
     // the vectors loaded so far. Starting one empties the index and reserves room for every row.
     class Loader {
     public:
         Loader(VectorIndex& index, const ScreenshotRepository& repository);
-        // Loads up to `rows` further embeddings; false once every stored one is in.
+        // Loads up to `rows` further embeddings; false once every stored one is in, or once the
+        // store failed (then `status()` says why).
         bool loadSlice(int rows);
         bool done() const { return m_done; }
+        const Status& status() const { return m_status; }
 
     private:
         VectorIndex& m_index;
         const ScreenshotRepository& m_repository;
         qint64 m_lastId = 0;
         bool m_done = false;
+        Status m_status = Done{};
     };
     // Any range of rows with `id` and a byte view `embedding` (byte count / 4 floats, LE).
     template <typename Rows> void loadRows(Rows&& rows)

@@ -14,6 +14,7 @@
 #include "services/indexing/indexing_pipeline.h"
 #include "support/fake_backend_client.h"
 #include "support/loopback_backend_server.h"
+#include "support/must.h"
 #include "support/unavailable_credential_store.h"
 
 #include <QClipboard>
@@ -254,10 +255,10 @@ void AccountHarness::addScreenshots(int total, int favorites)
     const QString folder = m_session->dir.filePath(QStringLiteral("shots"));
     for (int i = 0; i < total; ++i) {
         const QString name = QStringLiteral("shot-%1.png").arg(i);
-        const qint64 id = repository.upsertDiscovered(name, 1000 + i, folder, folder + u'/' + name,
-                                                      QDateTime::currentDateTime());
+        const qint64 id = must(repository.upsertDiscovered(
+            name, 1000 + i, folder, folder + u'/' + name, QDateTime::currentDateTime()));
         if (i < favorites) {
-            repository.setFavorite(id, true);
+            must(repository.setFavorite(id, true));
         }
     }
     m_session->graph->libraryRevisionProvider().increment();
@@ -265,7 +266,8 @@ void AccountHarness::addScreenshots(int total, int favorites)
 
 QStringList AccountHarness::storedPaths() const
 {
-    QStringList paths = m_session->graph->screenshotRepositoryProvider().pathManifest().keys();
+    QStringList paths =
+        m_session->graph->screenshotRepositoryProvider().pathManifest().valueOr({}).keys();
     paths.sort();
     return paths;
 }

@@ -1,7 +1,7 @@
 #include "data/db/app_database.h"
-#include "data/db/database_error.h"
 #include "data/repositories/collection_repository.h"
 #include "data/repositories/screenshot_repository.h"
+#include "support/must.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,9 +28,9 @@ private:
 
     qint64 shot(const QString& name)
     {
-        return m_screenshots->upsertDiscovered(name, 10, QStringLiteral("/shots"),
-                                               QStringLiteral("/shots/") + name,
-                                               QDateTime::fromMSecsSinceEpoch(1));
+        return must(m_screenshots->upsertDiscovered(name, 10, QStringLiteral("/shots"),
+                                                    QStringLiteral("/shots/") + name,
+                                                    QDateTime::fromMSecsSinceEpoch(1)));
     }
 
     qint64 memberships()
@@ -59,24 +59,24 @@ private slots:
 
     void emptyTable()
     {
-        QVERIFY(m_repo->all().isEmpty());
-        QVERIFY(!m_repo->byId(-1));
-        QVERIFY(!m_repo->byId(1));
+        QVERIFY(must(m_repo->all()).isEmpty());
+        QVERIFY(!must(m_repo->byId(-1)));
+        QVERIFY(!must(m_repo->byId(1)));
     }
 
     void createStoresAsGiven()
     {
-        const qint64 plain = m_repo->create(QStringLiteral(" Trips "));
-        const qint64 red = m_repo->create(QStringLiteral("Work"), 0xFFFF0000);
+        const qint64 plain = must(m_repo->create(QStringLiteral(" Trips ")));
+        const qint64 red = must(m_repo->create(QStringLiteral("Work"), 0xFFFF0000));
         QVERIFY(plain > 0 && red > plain);
 
-        const auto a = m_repo->byId(plain);
+        const auto a = must(m_repo->byId(plain));
         QVERIFY(a);
         QCOMPARE(a->name(), QStringLiteral(" Trips "));
         QCOMPARE(a->color(), QRgb(0xFF7C6CF0));
         QCOMPARE(a->itemCount(), qint64(0));
         QVERIFY(!a->coverPath());
-        QCOMPARE(m_repo->byId(red)->color(), QRgb(0xFFFF0000));
+        QCOMPARE(must(m_repo->byId(red))->color(), QRgb(0xFFFF0000));
 
         SqlStatement row = m_db->prepare(
             QStringLiteral("SELECT description, color, created_at FROM collections WHERE id = ?"));
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(row.int64("created_at"), m_nowMs - 1000);
 
         // Newest first.
-        const QList<Collection> all = m_repo->all();
+        const QList<Collection> all = must(m_repo->all());
         QCOMPARE(all.size(), 2);
         QCOMPARE(all[0].id(), red);
         QCOMPARE(all[1].id(), plain);
@@ -96,73 +96,73 @@ private slots:
 
     void renameAndDelete()
     {
-        const qint64 id = m_repo->create(QStringLiteral("Old"));
+        const qint64 id = must(m_repo->create(QStringLiteral("Old")));
         const qint64 s = shot(QStringLiteral("a.png"));
-        m_repo->addToCollection(id, s);
-        m_repo->rename(id, QStringLiteral("New"));
-        QCOMPARE(m_repo->byId(id)->name(), QStringLiteral("New"));
+        must(m_repo->addToCollection(id, s));
+        must(m_repo->rename(id, QStringLiteral("New")));
+        QCOMPARE(must(m_repo->byId(id))->name(), QStringLiteral("New"));
 
-        m_repo->deleteCollection(id);
-        QVERIFY(!m_repo->byId(id));
+        must(m_repo->deleteCollection(id));
+        QVERIFY(!must(m_repo->byId(id)));
         QCOMPARE(memberships(), qint64(0));
-        QVERIFY(m_screenshots->byId(s));
+        QVERIFY(must(m_screenshots->byId(s)));
     }
 
     void coverIsTheLatestMember()
     {
-        const qint64 id = m_repo->create(QStringLiteral("C"));
+        const qint64 id = must(m_repo->create(QStringLiteral("C")));
         const qint64 a = shot(QStringLiteral("a.png"));
         const qint64 b = shot(QStringLiteral("b.png"));
         const qint64 c = shot(QStringLiteral("c.png"));
-        m_repo->addToCollection(id, a);
-        m_repo->addToCollection(id, b);
-        m_repo->addToCollection(id, c);
+        must(m_repo->addToCollection(id, a));
+        must(m_repo->addToCollection(id, b));
+        must(m_repo->addToCollection(id, c));
 
-        Collection collection = m_repo->all().first();
+        Collection collection = must(m_repo->all()).first();
         QCOMPARE(collection.itemCount(), qint64(3));
         QCOMPARE(collection.coverPath(), std::optional<QString>(QStringLiteral("/shots/c.png")));
         // byId counts but never has a cover.
-        QCOMPARE(m_repo->byId(id)->itemCount(), qint64(3));
-        QVERIFY(!m_repo->byId(id)->coverPath());
+        QCOMPARE(must(m_repo->byId(id))->itemCount(), qint64(3));
+        QVERIFY(!must(m_repo->byId(id))->coverPath());
 
         // Adding a member again refreshes it: it becomes the cover, the count stays.
-        m_repo->addToCollection(id, a);
-        collection = m_repo->all().first();
+        must(m_repo->addToCollection(id, a));
+        collection = must(m_repo->all()).first();
         QCOMPARE(collection.itemCount(), qint64(3));
         QCOMPARE(collection.coverPath(), std::optional<QString>(QStringLiteral("/shots/a.png")));
 
         // Deleting the cover screenshot hands the cover to the next most recent member.
-        m_screenshots->deleteByPath(QStringLiteral("/shots/a.png"));
-        collection = m_repo->all().first();
+        must(m_screenshots->deleteByPath(QStringLiteral("/shots/a.png")));
+        collection = must(m_repo->all()).first();
         QCOMPARE(collection.itemCount(), qint64(2));
         QCOMPARE(collection.coverPath(), std::optional<QString>(QStringLiteral("/shots/c.png")));
 
-        m_repo->removeFromCollection(id, c);
-        collection = m_repo->all().first();
+        must(m_repo->removeFromCollection(id, c));
+        collection = must(m_repo->all()).first();
         QCOMPARE(collection.itemCount(), qint64(1));
         QCOMPARE(collection.coverPath(), std::optional<QString>(QStringLiteral("/shots/b.png")));
 
-        m_repo->removeFromCollection(id, b);
-        QVERIFY(!m_repo->all().first().coverPath());
-        QCOMPARE(m_repo->all().first().itemCount(), qint64(0));
+        must(m_repo->removeFromCollection(id, b));
+        QVERIFY(!must(m_repo->all()).first().coverPath());
+        QCOMPARE(must(m_repo->all()).first().itemCount(), qint64(0));
     }
 
     void collectionsOfAScreenshot()
     {
-        const qint64 one = m_repo->create(QStringLiteral("One"));
-        const qint64 two = m_repo->create(QStringLiteral("Two"));
-        m_repo->create(QStringLiteral("Three"));
+        const qint64 one = must(m_repo->create(QStringLiteral("One")));
+        const qint64 two = must(m_repo->create(QStringLiteral("Two")));
+        must(m_repo->create(QStringLiteral("Three")));
         const qint64 s = shot(QStringLiteral("a.png"));
         const qint64 other = shot(QStringLiteral("b.png"));
-        QVERIFY(m_repo->collectionsOf(s).isEmpty());
-        m_repo->addToCollection(two, s);
-        m_repo->addToCollection(one, s);
-        m_repo->addToCollection(one, other);
-        QCOMPARE(m_repo->collectionsOf(s), QList<qint64>({one, two}));
-        m_repo->removeFromCollection(two, s);
+        QVERIFY(must(m_repo->collectionsOf(s)).isEmpty());
+        must(m_repo->addToCollection(two, s));
+        must(m_repo->addToCollection(one, s));
+        must(m_repo->addToCollection(one, other));
+        QCOMPARE(must(m_repo->collectionsOf(s)), QList<qint64>({one, two}));
+        must(m_repo->removeFromCollection(two, s));
         // Removing what is not there is harmless.
-        m_repo->removeFromCollection(two, s);
-        QCOMPARE(m_repo->collectionsOf(s), QList<qint64>({one}));
+        must(m_repo->removeFromCollection(two, s));
+        QCOMPARE(must(m_repo->collectionsOf(s)), QList<qint64>({one}));
     }
 
     void membershipWithMissingEndsFails_data()
@@ -185,26 +185,20 @@ private slots:
         QFETCH(bool, collectionExists);
         QFETCH(bool, screenshotExists);
         QFETCH(QString, message);
-        const qint64 collection = m_repo->create(QStringLiteral("C"));
+        const qint64 collection = must(m_repo->create(QStringLiteral("C")));
         const qint64 screenshot = shot(QStringLiteral("a.png"));
-        m_repo->addToCollection(collection, screenshot);
+        must(m_repo->addToCollection(collection, screenshot));
         QCoreApplication::processEvents();
         QSignalSpy spy(m_repo.get(), &CollectionRepository::changed);
 
         const qint64 collectionId = collectionExists ? collection : collection + 100;
         const qint64 screenshotId = screenshotExists ? screenshot : screenshot + 100;
-        try {
-            if (add) {
-                m_repo->addToCollection(collectionId, screenshotId);
-            } else {
-                m_repo->removeFromCollection(collectionId, screenshotId);
-            }
-            QFAIL("expected a DatabaseError");
-        } catch (const DatabaseError& error) {
-            QVERIFY2(error.message().contains(message), error.what());
-        }
+        const Status outcome = add ? m_repo->addToCollection(collectionId, screenshotId)
+                                   : m_repo->removeFromCollection(collectionId, screenshotId);
+        QCOMPARE(outcome.errorKind(), ErrorKind::NotFound);
+        QVERIFY2(outcome.errorMessage().contains(message), qPrintable(outcome.errorMessage()));
         QCOMPARE(memberships(), qint64(1));
-        QCOMPARE(m_repo->collectionsOf(screenshot), QList<qint64>({collection}));
+        QCOMPARE(must(m_repo->collectionsOf(screenshot)), QList<qint64>({collection}));
         QCoreApplication::processEvents();
         QCOMPARE(spy.count(), 0);
     }
@@ -223,24 +217,24 @@ private slots:
     void notifications()
     {
         QFETCH(QString, write);
-        const qint64 id = m_repo->create(QStringLiteral("C"));
+        const qint64 id = must(m_repo->create(QStringLiteral("C")));
         const qint64 s = shot(QStringLiteral("a.png"));
         QCoreApplication::processEvents();
         QSignalSpy spy(m_repo.get(), &CollectionRepository::changed);
         QSignalSpy screenshotSpy(m_screenshots.get(), &ScreenshotRepository::changed);
 
         if (write == "create") {
-            m_repo->create(QStringLiteral("D"));
+            must(m_repo->create(QStringLiteral("D")));
         } else if (write == "rename") {
-            m_repo->rename(id, QStringLiteral("E"));
+            must(m_repo->rename(id, QStringLiteral("E")));
         } else if (write == "delete") {
-            m_repo->deleteCollection(id);
+            must(m_repo->deleteCollection(id));
         } else if (write == "deleteMissing") {
-            m_repo->deleteCollection(id + 50);
+            must(m_repo->deleteCollection(id + 50));
         } else if (write == "add") {
-            m_repo->addToCollection(id, s);
+            must(m_repo->addToCollection(id, s));
         } else {
-            m_repo->removeFromCollection(id, s);
+            must(m_repo->removeFromCollection(id, s));
         }
         QCOMPARE(spy.count(), 0);
         QCoreApplication::processEvents();
@@ -248,9 +242,9 @@ private slots:
         QCOMPARE(screenshotSpy.count(), 0);
 
         // Reads are silent.
-        m_repo->all();
-        m_repo->byId(id);
-        m_repo->collectionsOf(s);
+        must(m_repo->all());
+        must(m_repo->byId(id));
+        must(m_repo->collectionsOf(s));
         QCoreApplication::processEvents();
         QCOMPARE(spy.count(), 1);
     }
@@ -258,26 +252,26 @@ private slots:
     void threeWritesThenDispose()
     {
         QSignalSpy spy(m_repo.get(), &CollectionRepository::changed);
-        const qint64 id = m_repo->create(QStringLiteral("A"));
-        m_repo->rename(id, QStringLiteral("B"));
-        m_repo->deleteCollection(id);
+        const qint64 id = must(m_repo->create(QStringLiteral("A")));
+        must(m_repo->rename(id, QStringLiteral("B")));
+        must(m_repo->deleteCollection(id));
         QCOMPARE(spy.count(), 0);
         QTRY_COMPARE(spy.count(), 3);
 
-        m_repo->create(QStringLiteral("Queued before dispose"));
+        must(m_repo->create(QStringLiteral("Queued before dispose")));
         m_repo->dispose();
-        m_repo->create(QStringLiteral("After dispose"));
+        must(m_repo->create(QStringLiteral("After dispose")));
         QCoreApplication::processEvents();
         QCOMPARE(spy.count(), 3);
-        QCOMPARE(m_repo->all().size(), 2);
+        QCOMPARE(must(m_repo->all()).size(), 2);
     }
 
     void failingWriteRaisesNothing()
     {
         QSignalSpy spy(m_repo.get(), &CollectionRepository::changed);
         m_db->dispose();
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->create(QStringLiteral("A")));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->all());
+        QCOMPARE(m_repo->create(QStringLiteral("A")).errorKind(), ErrorKind::Database);
+        QCOMPARE(m_repo->all().errorKind(), ErrorKind::Database);
         QCoreApplication::processEvents();
         QCOMPARE(spy.count(), 0);
     }

@@ -1,7 +1,7 @@
 #include "data/db/app_database.h"
-#include "data/db/database_error.h"
 #include "data/repositories/collection_repository.h"
 #include "data/repositories/screenshot_repository.h"
+#include "support/must.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,8 +25,8 @@ private:
     qint64 add(const QString& path, qint64 takenAtMs, qint64 size = 100)
     {
         const int slash = int(path.lastIndexOf(QLatin1Char('/')));
-        return m_repo->upsertDiscovered(path.mid(slash + 1), size, path.left(slash), path,
-                                        QDateTime::fromMSecsSinceEpoch(takenAtMs));
+        return must(m_repo->upsertDiscovered(path.mid(slash + 1), size, path.left(slash), path,
+                                             QDateTime::fromMSecsSinceEpoch(takenAtMs)));
     }
 
     static IndexResult result(qint64 id, const QString& title, const QString& category = {})
@@ -69,7 +69,7 @@ private:
     {
         QList<Screenshot> rows;
         for (int offset = 0;; offset += pageSize) {
-            const QList<Screenshot> page = m_repo->page(pageSize, offset, filter);
+            const QList<Screenshot> page = must(m_repo->page(pageSize, offset, filter));
             rows += page;
             if (page.size() < pageSize) {
                 return rows;
@@ -123,7 +123,7 @@ private slots:
     {
         const qint64 id = add(QStringLiteral("/shots/a.png"), 5000, 321);
         QVERIFY(id > 0);
-        const auto s = m_repo->byPath(QStringLiteral("/shots/a.png"));
+        const auto s = must(m_repo->byPath(QStringLiteral("/shots/a.png")));
         QVERIFY(s);
         QCOMPARE(s->id(), id);
         QCOMPARE(s->fileName(), QStringLiteral("a.png"));
@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(s->width(), qint64(0));
         QVERIFY(!s->isFavorite());
         QCOMPARE(scalar(QStringLiteral("SELECT file_size FROM screenshots")), qint64(321));
-        QVERIFY(!m_repo->byPath(QStringLiteral("/SHOTS/A.PNG")));
-        QVERIFY(!m_repo->byId(id + 1));
+        QVERIFY(!must(m_repo->byPath(QStringLiteral("/SHOTS/A.PNG"))));
+        QVERIFY(!must(m_repo->byId(id + 1)));
     }
 
     void upsertKnownPath_data()
@@ -152,15 +152,15 @@ private slots:
         QFETCH(qint64, newSize);
         QFETCH(int, expectedStatus);
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1000, 100);
-        m_repo->saveIndexResult(result(id, QStringLiteral("Invoice")));
-        m_repo->setFavorite(id, true);
+        must(m_repo->saveIndexResult(result(id, QStringLiteral("Invoice"))));
+        must(m_repo->setFavorite(id, true));
 
-        const qint64 again = m_repo->upsertDiscovered(
+        const qint64 again = must(m_repo->upsertDiscovered(
             QStringLiteral("renamed.png"), newSize, QStringLiteral("/other"),
-            QStringLiteral("/shots/a.png"), QDateTime::fromMSecsSinceEpoch(2000));
+            QStringLiteral("/shots/a.png"), QDateTime::fromMSecsSinceEpoch(2000)));
         QCOMPARE(again, id);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM screenshots")), qint64(1));
-        const auto s = m_repo->byId(id);
+        const auto s = must(m_repo->byId(id));
         QVERIFY(s);
         QCOMPARE(int(s->status()), expectedStatus);
         QCOMPARE(s->fileName(), QStringLiteral("renamed.png"));
@@ -176,9 +176,9 @@ private slots:
     void saveIndexResultStoresEverything()
     {
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1000);
-        m_repo->markProcessing(id);
-        QCOMPARE(m_repo->byId(id)->status(), IndexStatus::processing);
-        m_repo->saveIndexResult(result(id, QStringLiteral("Quarterly invoice"), "Receipts"));
+        must(m_repo->markProcessing(id));
+        QCOMPARE(must(m_repo->byId(id))->status(), IndexStatus::processing);
+        must(m_repo->saveIndexResult(result(id, QStringLiteral("Quarterly invoice"), "Receipts")));
 
         SqlStatement row = m_db->prepare(QStringLiteral("SELECT * FROM screenshots WHERE id = ?"));
         row.bind(1, id);
@@ -194,18 +194,18 @@ private slots:
         QCOMPARE(row.int64("indexed_at"), m_nowMs);
         QCOMPARE(row.int64("height"), qint64(1080));
 
-        const auto s = m_repo->byId(id);
+        const auto s = must(m_repo->byId(id));
         QCOMPARE(s->tags(), QStringList({"alpha", "beta"}));
         QCOMPARE(s->category(), QStringLiteral("Receipts"));
         QCOMPARE(s->sourceApp(), QStringLiteral("Browser"));
         QCOMPARE(s->ocrText(), QStringLiteral("text of %1").arg(id));
         // The full-text index follows at once.
-        const QList<KeywordHit> hits = m_repo->keywordSearch(QStringLiteral("quarterly"));
+        const QList<KeywordHit> hits = must(m_repo->keywordSearch(QStringLiteral("quarterly")));
         QCOMPARE(hits.size(), 1);
         QCOMPARE(hits.first().id, id);
 
-        m_repo->markFailed(id);
-        QCOMPARE(m_repo->byId(id)->status(), IndexStatus::failed);
+        must(m_repo->markFailed(id));
+        QCOMPARE(must(m_repo->byId(id))->status(), IndexStatus::failed);
     }
 
     void malformedTagsReadAsNoTags_data()
@@ -229,17 +229,17 @@ private slots:
         QFETCH(QStringList, expected);
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1000);
         exec(QStringLiteral("UPDATE screenshots SET tags = %1").arg(stored));
-        const auto s = m_repo->byId(id);
+        const auto s = must(m_repo->byId(id));
         QVERIFY(s);
         QCOMPARE(s->tags(), expected);
-        QCOMPARE(m_repo->page(10, 0).first().tags(), expected);
+        QCOMPARE(must(m_repo->page(10, 0)).first().tags(), expected);
     }
 
     void rowValuesToleratedWhenOdd()
     {
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1000);
         exec(QStringLiteral("UPDATE screenshots SET is_favorite = 7, status = 'weird'"));
-        const auto s = m_repo->byId(id);
+        const auto s = must(m_repo->byId(id));
         QVERIFY(s->isFavorite());
         QCOMPARE(s->status(), IndexStatus::pending);
     }
@@ -262,8 +262,8 @@ private slots:
         QFETCH(qint64, height);
         QFETCH(double, expected);
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1000);
-        m_repo->setDimensionsBatch({{id, width, height}});
-        QCOMPARE(m_repo->byId(id)->aspectRatio(), expected);
+        must(m_repo->setDimensionsBatch({{id, width, height}}));
+        QCOMPARE(must(m_repo->byId(id))->aspectRatio(), expected);
         QCOMPARE(Screenshot().withWidth(width).withHeight(height).aspectRatio(), expected);
     }
 
@@ -289,9 +289,9 @@ private slots:
             }
             return out;
         };
-        QCOMPARE(ids(m_repo->byIds({5, 3, 9})), QList<qint64>({5, 9}));
-        QCOMPARE(ids(m_repo->byIds({2, 2, 1})), QList<qint64>({2, 2, 1}));
-        QCOMPARE(ids(m_repo->byIds({})), QList<qint64>());
+        QCOMPARE(ids(must(m_repo->byIds({5, 3, 9}))), QList<qint64>({5, 9}));
+        QCOMPARE(ids(must(m_repo->byIds({2, 2, 1}))), QList<qint64>({2, 2, 1}));
+        QCOMPARE(ids(must(m_repo->byIds({}))), QList<qint64>());
     }
 
     void pageAndCountAgree_data()
@@ -324,8 +324,8 @@ private slots:
         QFETCH(int, collection);
 
         CollectionRepository collections(*m_db);
-        const qint64 full = collections.create(QStringLiteral("Full"));
-        const qint64 empty = collections.create(QStringLiteral("Empty"));
+        const qint64 full = must(collections.create(QStringLiteral("Full")));
+        const qint64 empty = must(collections.create(QStringLiteral("Empty")));
         const QStringList seedCategories = {QStringLiteral("receipts"), QStringLiteral("RECEIPTS"),
                                             QStringLiteral("Receipts"), QStringLiteral("Code"),
                                             QString()};
@@ -334,12 +334,12 @@ private slots:
             // Some capture times repeat so that paging must break ties.
             const qint64 id = add(QStringLiteral("/shots/%1.png").arg(i), 1000 * (i / 3));
             const QString rowCategory = seedCategories[i % seedCategories.size()];
-            m_repo->saveIndexResult(result(id, QStringLiteral("t%1").arg(i), rowCategory));
+            must(m_repo->saveIndexResult(result(id, QStringLiteral("t%1").arg(i), rowCategory)));
             const bool favorite = i % 2 == 0;
-            m_repo->setFavorite(id, favorite);
+            must(m_repo->setFavorite(id, favorite));
             const bool member = i % 3 != 0;
             if (member) {
-                collections.addToCollection(full, id);
+                must(collections.addToCollection(full, id));
             }
             const bool matches =
                 (!favoritesOnly || favorite) &&
@@ -360,7 +360,7 @@ private slots:
         }
 
         const QList<Screenshot> rows = allPages(filter, 3);
-        QCOMPARE(m_repo->count(filter), qint64(rows.size()));
+        QCOMPARE(must(m_repo->count(filter)), qint64(rows.size()));
         QCOMPARE(qsizetype(expected.size()), rows.size());
         std::set<qint64> seen;
         for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -377,9 +377,9 @@ private slots:
         const QStringList seed = {"Code", "Chat", "Code", "", "Code", "Chat", "Mail"};
         for (int i = 0; i < seed.size(); ++i) {
             const qint64 id = add(QStringLiteral("/shots/%1.png").arg(i), i);
-            m_repo->saveIndexResult(result(id, QStringLiteral("t"), seed[i]));
+            must(m_repo->saveIndexResult(result(id, QStringLiteral("t"), seed[i])));
         }
-        const QList<CategoryCount> counts = m_repo->categories();
+        const QList<CategoryCount> counts = must(m_repo->categories());
         QCOMPARE(counts.size(), 3);
         QCOMPARE(counts[0], (CategoryCount{QStringLiteral("Code"), 3}));
         QCOMPARE(counts[1], (CategoryCount{QStringLiteral("Chat"), 2}));
@@ -390,8 +390,8 @@ private slots:
     {
         const qint64 a = add(QStringLiteral("/shots/a.png"), 1111, 10);
         add(QStringLiteral("/shots/b.png"), 2222, 20);
-        m_repo->markFailed(a);
-        const QHash<QString, ManifestEntry> manifest = m_repo->pathManifest();
+        must(m_repo->markFailed(a));
+        const QHash<QString, ManifestEntry> manifest = must(m_repo->pathManifest());
         QCOMPARE(manifest.size(), 2);
         QCOMPARE(manifest.value(QStringLiteral("/shots/a.png")),
                  (ManifestEntry{10, QStringLiteral("failed"), 1111}));
@@ -406,22 +406,22 @@ private slots:
             ids << add(QStringLiteral("/shots/%1.png").arg(i), 1000 + i, 10 + i);
         }
         for (const int i : {0, 1, 4, 5, 6, 9, 10}) {
-            m_repo->saveIndexResult(result(ids[i], QStringLiteral("t")));
+            must(m_repo->saveIndexResult(result(ids[i], QStringLiteral("t"))));
         }
-        m_repo->markFailed(ids[5]);
-        m_repo->markProcessing(ids[7]);
-        m_repo->deleteByPath(QStringLiteral("/shots/3.png")); // a gap in the ids
+        must(m_repo->markFailed(ids[5]));
+        must(m_repo->markProcessing(ids[7]));
+        must(m_repo->deleteByPath(QStringLiteral("/shots/3.png"))); // a gap in the ids
 
         QHash<QString, ManifestEntry> chunked;
         QList<qint64> visited;
         qint64 after = 0;
         int reads = 0;
         while (true) {
-            const qint64 last = m_repo->visitManifest(
+            const qint64 last = must(m_repo->visitManifest(
                 after, 3, [&](qint64 id, const QString& path, const ManifestEntry& entry) {
                     visited << id;
                     chunked.insert(path, entry);
-                });
+                }));
             if (last == after) {
                 break;
             }
@@ -429,7 +429,7 @@ private slots:
             ++reads;
         }
         QCOMPARE(reads, 4);
-        QCOMPARE(chunked, m_repo->pathManifest());
+        QCOMPARE(chunked, must(m_repo->pathManifest()));
         QCOMPARE(chunked.value(QStringLiteral("/shots/5.png")).status, QStringLiteral("failed"));
         QCOMPARE(chunked.value(QStringLiteral("/shots/10.png")).status, QStringLiteral("done"));
         QVERIFY(std::is_sorted(visited.cbegin(), visited.cend()));
@@ -444,28 +444,29 @@ private slots:
             IndexResult r = result(id, QStringLiteral("t"));
             r.width = i % 2 ? 0 : 640;
             r.height = i % 2 ? 480 : 0;
-            m_repo->saveIndexResult(r);
+            must(m_repo->saveIndexResult(r));
         }
         const qint64 measured = add(QStringLiteral("/done/measured.png"), 1);
-        m_repo->saveIndexResult(result(measured, QStringLiteral("t")));
+        must(m_repo->saveIndexResult(result(measured, QStringLiteral("t"))));
         add(QStringLiteral("/pending/p.png"), 1);
         const qint64 failed = add(QStringLiteral("/failed/f.png"), 1);
-        m_repo->markFailed(failed);
+        must(m_repo->markFailed(failed));
 
-        const QList<ScreenshotPath> rows = m_repo->rowsMissingDimensions();
+        const QList<ScreenshotPath> rows = must(m_repo->rowsMissingDimensions());
         QCOMPARE(rows.size(), 60);
         for (const ScreenshotPath& row : rows) {
             QVERIFY(row.path.startsWith(QStringLiteral("/done/")));
             QVERIFY(row.id != measured);
-            QCOMPARE(m_repo->byId(row.id)->path(), row.path);
+            QCOMPARE(must(m_repo->byId(row.id))->path(), row.path);
         }
         // Measure everything but the pending and failed rows: nothing is left to do.
         QList<DimensionsUpdate> updates;
         for (int i = 0; i < 65; ++i) {
-            updates.append({m_repo->byPath(QStringLiteral("/done/%1.png").arg(i))->id(), 10, 10});
+            updates.append(
+                {must(m_repo->byPath(QStringLiteral("/done/%1.png").arg(i)))->id(), 10, 10});
         }
-        m_repo->setDimensionsBatch(updates);
-        QVERIFY(m_repo->rowsMissingDimensions().isEmpty());
+        must(m_repo->setDimensionsBatch(updates));
+        QVERIFY(must(m_repo->rowsMissingDimensions()).isEmpty());
     }
 
     // The back-fill's statement, as the repository runs it, is answered from the partial index,
@@ -483,7 +484,7 @@ private slots:
         for (int i = 0; i < 200; ++i) {
             IndexResult r = result(add(QStringLiteral("/s/%1.png").arg(i), i), QStringLiteral("t"));
             r.width = i == 7 ? 0 : 800;
-            m_repo->saveIndexResult(r);
+            must(m_repo->saveIndexResult(r));
         }
         if (analyzed) {
             exec(QStringLiteral("ANALYZE"));
@@ -497,7 +498,7 @@ private slots:
                 return 0;
             },
             &statements);
-        QCOMPARE(m_repo->rowsMissingDimensions().size(), 1);
+        QCOMPARE(must(m_repo->rowsMissingDimensions()).size(), 1);
         sqlite3_trace_v2(m_db->handle(), 0, nullptr, nullptr);
         QCOMPARE(statements.size(), 1);
 
@@ -516,12 +517,12 @@ private slots:
     {
         const qint64 a = add(QStringLiteral("/shots/a.png"), 1);
         add(QStringLiteral("/shots/unindexed.png"), 2);
-        m_repo->saveIndexResult(result(a, QStringLiteral("t")));
+        must(m_repo->saveIndexResult(result(a, QStringLiteral("t"))));
 
         EmbeddingRows rows = m_repo->allEmbeddings();
         // Written after the sequence was made but before iterating: the query has not run yet.
         const qint64 b = add(QStringLiteral("/shots/b.png"), 3);
-        m_repo->saveIndexResult(result(b, QStringLiteral("t")));
+        must(m_repo->saveIndexResult(result(b, QStringLiteral("t"))));
 
         for (int pass = 0; pass < 2; ++pass) {
             QHash<qint64, QByteArray> seen;
@@ -541,27 +542,27 @@ private slots:
         const qint64 inText = add(QStringLiteral("/shots/a.png"), 1);
         IndexResult r = result(inText, QStringLiteral("Unrelated"));
         r.ocrText = QStringLiteral("invoice");
-        m_repo->saveIndexResult(r);
+        must(m_repo->saveIndexResult(r));
         const qint64 inTitle = add(QStringLiteral("/shots/b.png"), 2);
-        m_repo->saveIndexResult(result(inTitle, QStringLiteral("Invoice")));
+        must(m_repo->saveIndexResult(result(inTitle, QStringLiteral("Invoice"))));
         add(QStringLiteral("/shots/c.png"), 3);
 
-        const QList<KeywordHit> hits = m_repo->keywordSearch(QStringLiteral("invoice"));
+        const QList<KeywordHit> hits = must(m_repo->keywordSearch(QStringLiteral("invoice")));
         QCOMPARE(hits.size(), 2);
         QCOMPARE(hits[0].id, inTitle);
         QCOMPARE(hits[1].id, inText);
         QVERIFY(hits[0].score > hits[1].score);
         QVERIFY(hits[1].score > 0);
-        QVERIFY(m_repo->keywordSearch(QString()).isEmpty());
+        QVERIFY(must(m_repo->keywordSearch(QString())).isEmpty());
     }
 
     void keywordSearchCapsAt400()
     {
         for (int i = 0; i < 410; ++i) {
             const qint64 id = add(QStringLiteral("/shots/%1.png").arg(i), i);
-            m_repo->saveIndexResult(result(id, QStringLiteral("common")));
+            must(m_repo->saveIndexResult(result(id, QStringLiteral("common"))));
         }
-        QCOMPARE(m_repo->keywordSearch(QStringLiteral("common")).size(), 400);
+        QCOMPARE(must(m_repo->keywordSearch(QStringLiteral("common"))).size(), 400);
     }
 
     void rejectedMatchExpressionGivesNoHits_data()
@@ -578,44 +579,42 @@ private slots:
     {
         QFETCH(QString, query);
         const qint64 id = add(QStringLiteral("/shots/a.png"), 1);
-        m_repo->saveIndexResult(result(id, QStringLiteral("Invoice")));
-        QList<KeywordHit> hits{{1, 1.0}};
-        try {
-            hits = m_repo->keywordSearch(query);
-        } catch (const DatabaseError& error) {
-            QFAIL(error.what());
-        }
-        QVERIFY(hits.isEmpty());
+        must(m_repo->saveIndexResult(result(id, QStringLiteral("Invoice"))));
+        const Result<QList<KeywordHit>> hits = m_repo->keywordSearch(query);
+        QVERIFY2(hits.ok(), qPrintable(hits.errorMessage()));
+        QVERIFY(hits->isEmpty());
         // The repository is still usable afterwards.
-        QCOMPARE(m_repo->keywordSearch(QStringLiteral("invoice")).size(), 1);
+        QCOMPARE(must(m_repo->keywordSearch(QStringLiteral("invoice"))).size(), 1);
     }
 
     void otherFailuresPropagate()
     {
         add(QStringLiteral("/shots/a.png"), 1);
         m_db->dispose();
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->keywordSearch(QStringLiteral("invoice")));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->byId(1));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->markFailed(1));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->allEmbeddings().begin());
+        QCOMPARE(m_repo->keywordSearch(QStringLiteral("invoice")).errorKind(), ErrorKind::Database);
+        QCOMPARE(m_repo->byId(1).errorKind(), ErrorKind::Database);
+        QCOMPARE(m_repo->markFailed(1).errorKind(), ErrorKind::Database);
+        EmbeddingRows rows = m_repo->allEmbeddings();
+        QVERIFY(rows.begin() == rows.end());
+        QCOMPARE(rows.status().errorKind(), ErrorKind::Database);
     }
 
     void deletesRemoveIndexEntriesAndMemberships()
     {
         CollectionRepository collections(*m_db);
-        const qint64 collection = collections.create(QStringLiteral("C"));
+        const qint64 collection = must(collections.create(QStringLiteral("C")));
         QStringList paths;
         for (int i = 0; i < 4; ++i) {
             paths << QStringLiteral("/shots/%1.png").arg(i);
             const qint64 id = add(paths.last(), i);
-            m_repo->saveIndexResult(result(id, QStringLiteral("keyword")));
-            collections.addToCollection(collection, id);
+            must(m_repo->saveIndexResult(result(id, QStringLiteral("keyword"))));
+            must(collections.addToCollection(collection, id));
         }
-        m_repo->prune({paths[0], paths[2], QStringLiteral("/shots/unknown.png")});
-        m_repo->deleteByPath(paths[3]);
-        QCOMPARE(m_repo->count(), qint64(1));
-        QVERIFY(m_repo->byPath(paths[1]));
-        QCOMPARE(m_repo->keywordSearch(QStringLiteral("keyword")).size(), 1);
+        must(m_repo->prune({paths[0], paths[2], QStringLiteral("/shots/unknown.png")}));
+        must(m_repo->deleteByPath(paths[3]));
+        QCOMPARE(must(m_repo->count()), qint64(1));
+        QVERIFY(must(m_repo->byPath(paths[1])));
+        QCOMPARE(must(m_repo->keywordSearch(QStringLiteral("keyword"))).size(), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM collection_items")), qint64(1));
     }
 
@@ -644,20 +643,19 @@ private slots:
         QSignalSpy spy(m_repo.get(), &ScreenshotRepository::changed);
 
         if (prune) {
-            QVERIFY_THROWS_EXCEPTION(
-                DatabaseError,
-                m_repo->prune({QStringLiteral("/shots/0.png"), QStringLiteral("/shots/1.png"),
-                               QStringLiteral("/shots/2.png")}));
-            QVERIFY(!m_repo->byId(ids[0]));
-            QVERIFY(m_repo->byId(ids[1]));
-            QVERIFY(m_repo->byId(ids[2]));
+            QVERIFY(!m_repo
+                         ->prune({QStringLiteral("/shots/0.png"), QStringLiteral("/shots/1.png"),
+                                  QStringLiteral("/shots/2.png")})
+                         .ok());
+            QVERIFY(!must(m_repo->byId(ids[0])));
+            QVERIFY(must(m_repo->byId(ids[1])));
+            QVERIFY(must(m_repo->byId(ids[2])));
         } else {
-            QVERIFY_THROWS_EXCEPTION(
-                DatabaseError,
-                m_repo->setDimensionsBatch({{ids[0], 5, 6}, {ids[1], 5, 6}, {ids[2], 5, 6}}));
-            QCOMPARE(m_repo->byId(ids[0])->width(), qint64(5));
-            QCOMPARE(m_repo->byId(ids[1])->width(), qint64(0));
-            QCOMPARE(m_repo->byId(ids[2])->width(), qint64(0));
+            QVERIFY(
+                !m_repo->setDimensionsBatch({{ids[0], 5, 6}, {ids[1], 5, 6}, {ids[2], 5, 6}}).ok());
+            QCOMPARE(must(m_repo->byId(ids[0]))->width(), qint64(5));
+            QCOMPARE(must(m_repo->byId(ids[1]))->width(), qint64(0));
+            QCOMPARE(must(m_repo->byId(ids[2]))->width(), qint64(0));
         }
         const QStringList open = openStatements();
         QVERIFY(!open.contains(QStringLiteral("DELETE FROM screenshots WHERE path = ?")));
@@ -696,31 +694,31 @@ private slots:
         if (write == "upsertDiscovered") {
             add(QStringLiteral("/shots/c.png"), 3);
         } else if (write == "markProcessing") {
-            m_repo->markProcessing(a);
+            must(m_repo->markProcessing(a));
         } else if (write == "markFailed") {
-            m_repo->markFailed(a);
+            must(m_repo->markFailed(a));
         } else if (write == "saveIndexResult") {
-            m_repo->saveIndexResult(result(a, QStringLiteral("t")));
+            must(m_repo->saveIndexResult(result(a, QStringLiteral("t"))));
         } else if (write == "setFavorite") {
-            m_repo->setFavorite(a, true);
+            must(m_repo->setFavorite(a, true));
         } else if (write == "prune") {
-            m_repo->prune({QStringLiteral("/shots/a.png"), QStringLiteral("/shots/b.png")});
+            must(m_repo->prune({QStringLiteral("/shots/a.png"), QStringLiteral("/shots/b.png")}));
         } else if (write == "pruneEmpty") {
-            m_repo->prune({});
+            must(m_repo->prune({}));
         } else if (write == "deleteByPath") {
-            m_repo->deleteByPath(QStringLiteral("/shots/none.png"));
+            must(m_repo->deleteByPath(QStringLiteral("/shots/none.png")));
         } else if (write == "setDimensionsBatch") {
-            m_repo->setDimensionsBatch({{a, 1, 2}, {b, 3, 4}});
+            must(m_repo->setDimensionsBatch({{a, 1, 2}, {b, 3, 4}}));
         } else if (write == "setDimensionsBatchEmpty") {
-            m_repo->setDimensionsBatch({});
+            must(m_repo->setDimensionsBatch({}));
         } else {
-            m_repo->page(10, 0);
-            m_repo->count();
-            m_repo->byIds({a, b});
-            m_repo->categories();
-            m_repo->pathManifest();
-            m_repo->rowsMissingDimensions();
-            m_repo->keywordSearch(QStringLiteral("x"));
+            must(m_repo->page(10, 0));
+            must(m_repo->count());
+            must(m_repo->byIds({a, b}));
+            must(m_repo->categories());
+            must(m_repo->pathManifest());
+            must(m_repo->rowsMissingDimensions());
+            must(m_repo->keywordSearch(QStringLiteral("x")));
             for (const EmbeddingRow& row : m_repo->allEmbeddings()) {
                 Q_UNUSED(row);
             }
@@ -739,11 +737,11 @@ private slots:
         QSignalSpy spy(m_repo.get(), &ScreenshotRepository::changed);
         QList<bool> favouriteSeen;
         connect(m_repo.get(), &ScreenshotRepository::changed, this,
-                [&] { favouriteSeen << m_repo->byId(id)->isFavorite(); });
+                [&] { favouriteSeen << must(m_repo->byId(id))->isFavorite(); });
 
-        m_repo->setFavorite(id, true);
-        m_repo->markFailed(id);
-        m_repo->setFavorite(id, false);
+        must(m_repo->setFavorite(id, true));
+        must(m_repo->markFailed(id));
+        must(m_repo->setFavorite(id, false));
         QCOMPARE(spy.count(), 0);
 
         QTRY_COMPARE(spy.count(), 3);
@@ -756,14 +754,14 @@ private slots:
         QCoreApplication::processEvents();
         QSignalSpy spy(m_repo.get(), &ScreenshotRepository::changed);
         // Raised before dispose but not yet delivered: dropped too.
-        m_repo->setFavorite(id, true);
+        must(m_repo->setFavorite(id, true));
         m_repo->dispose();
-        m_repo->setFavorite(id, false);
+        must(m_repo->setFavorite(id, false));
         m_repo->dispose();
         QCoreApplication::processEvents();
         QCOMPARE(spy.count(), 0);
         QVERIFY(m_repo->isDisposed());
-        QCOMPARE(m_repo->byId(id)->isFavorite(), false);
+        QCOMPARE(must(m_repo->byId(id))->isFavorite(), false);
     }
 };
 

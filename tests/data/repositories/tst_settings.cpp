@@ -123,7 +123,7 @@ private slots:
         SettingsRepository repository(*prefs, store);
         AppSettings loaded = repository.load();
         QCOMPARE(loaded.anthropicApiKey(), QString("sk-old"));
-        QVERIFY(repository.save(loaded).isEmpty());
+        QVERIFY(repository.save(loaded).ok());
         QCOMPARE(store.read(SettingsRepository::anthropicKeyEntry),
                  std::optional<QString>("sk-old"));
         QVERIFY(!prefs->value(SettingsRepository::settingsKey).toString().contains("sk-old"));
@@ -133,7 +133,7 @@ private slots:
 
         RefusingStore refusing;
         SettingsRepository strict(*prefs, refusing);
-        QVERIFY(!strict.save(loaded).isEmpty());
+        QCOMPARE(strict.save(loaded).errorKind(), ErrorKind::CredentialStore);
         QVERIFY(!prefs->value(SettingsRepository::settingsKey).toString().contains("sk-old"));
     }
 

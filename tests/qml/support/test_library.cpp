@@ -24,11 +24,21 @@
 
 namespace {
 
+// A fixture step QML asked for; a failure ends the run with the store's text, so no test goes on
+// with a missing row (an exception must not cross the QML engine).
+template <typename T> T need(Result<T> result)
+{
+    if (!result.ok()) {
+        qFatal("test library: %s", qPrintable(result.errorMessage()));
+    }
+    return std::move(result).value();
+}
+
 QCoro::Task<void> bootstrap(ServiceGraph& graph)
 {
     const Status outcome = co_await graph.appBootstrapProvider();
     if (!outcome.ok()) {
-        qWarning("test library: bootstrap failed: %s", qPrintable(outcome.error()));
+        qWarning("test library: bootstrap failed: %s", qPrintable(outcome.errorMessage()));
     }
 }
 
@@ -115,8 +125,8 @@ qint64 TestLibrary::addScreenshot(const QString& title, const QString& ocrText, 
 
     ScreenshotRepository& repository = m_graph->screenshotRepositoryProvider();
     const QFileInfo info(path);
-    const qint64 id = repository.upsertDiscovered(info.fileName(), info.size(), folder, path,
-                                                  QDateTime::currentDateTime());
+    const qint64 id = need(repository.upsertDiscovered(info.fileName(), info.size(), folder, path,
+                                                       QDateTime::currentDateTime()));
     IndexResult result;
     result.id = id;
     result.contentHash = QStringLiteral("test-%1").arg(id);
@@ -125,30 +135,32 @@ qint64 TestLibrary::addScreenshot(const QString& title, const QString& ocrText, 
     result.category = QStringLiteral("Other");
     result.width = width;
     result.height = height;
-    repository.saveIndexResult(result);
+    need(repository.saveIndexResult(result));
     return id;
 }
 
 qint64 TestLibrary::createCollection(const QString& name)
 {
     CollectionRepository& repository = m_graph->collectionRepositoryProvider();
-    return repository.create(name, CollectionPalette::colorFor(repository.all().size()));
+    return need(
+        repository.create(name, CollectionPalette::colorFor(need(repository.all()).size())));
 }
 
 void TestLibrary::addToCollection(qint64 collectionId, qint64 screenshotId)
 {
-    m_graph->collectionRepositoryProvider().addToCollection(collectionId, screenshotId);
+    need(m_graph->collectionRepositoryProvider().addToCollection(collectionId, screenshotId));
 }
 
 void TestLibrary::deleteCollection(qint64 collectionId)
 {
-    m_graph->collectionRepositoryProvider().deleteCollection(collectionId);
+    need(m_graph->collectionRepositoryProvider().deleteCollection(collectionId));
 }
 
 QVariantList TestLibrary::collectionsOf(qint64 screenshotId) const
 {
     QVariantList ids;
-    for (const qint64 id : m_graph->collectionRepositoryProvider().collectionsOf(screenshotId)) {
+    for (const qint64 id :
+         need(m_graph->collectionRepositoryProvider().collectionsOf(screenshotId))) {
         ids.append(id);
     }
     return ids;
@@ -156,7 +168,7 @@ QVariantList TestLibrary::collectionsOf(qint64 screenshotId) const
 
 QVariantMap TestLibrary::collection(qint64 collectionId) const
 {
-    const auto found = m_graph->collectionRepositoryProvider().byId(collectionId);
+    const auto found = need(m_graph->collectionRepositoryProvider().byId(collectionId));
     if (!found) {
         return {};
     }
@@ -167,7 +179,7 @@ QVariantMap TestLibrary::collection(qint64 collectionId) const
 
 int TestLibrary::collectionCount() const
 {
-    return int(m_graph->collectionRepositoryProvider().all().size());
+    return int(need(m_graph->collectionRepositoryProvider().all()).size());
 }
 
 QString TestLibrary::makeFolder(const QString& name)

@@ -85,12 +85,15 @@ void TestCloudSyncService::notConfigured()
 {
     CloudSyncService cloud(nullptr);
     QVERIFY(!cloud.isConfigured());
-    QCOMPARE(QCoro::waitFor(cloud.signIn("a@b.c", "secret")),
-             CloudSyncService::notConfiguredMessage);
-    QCOMPARE(QCoro::waitFor(cloud.signUp("a@b.c", "secret", "A")), "Cloud is not configured yet.");
+    const Status signIn = QCoro::waitFor(cloud.signIn("a@b.c", "secret"));
+    QCOMPARE(signIn.errorMessage(), CloudSyncService::notConfiguredMessage);
+    QCOMPARE(signIn.errorKind(), ErrorKind::NotConfigured);
+    QCOMPARE(QCoro::waitFor(cloud.signUp("a@b.c", "secret", "A")).errorMessage(),
+             "Cloud is not configured yet.");
     bool opened = false;
     cloud.setUrlOpener([&opened](const QUrl&) { return opened = true; });
-    QCOMPARE(QCoro::waitFor(cloud.signInWithGoogle()), "Cloud is not configured yet.");
+    QCOMPARE(QCoro::waitFor(cloud.signInWithGoogle()).errorMessage(),
+             "Cloud is not configured yet.");
     QVERIFY(!opened);
     QCoro::waitFor(cloud.signOut());
     QVERIFY(!cloud.isSignedIn());
@@ -130,19 +133,20 @@ void TestCloudSyncService::errorTexts()
     QFETCH(QString, expected);
     FakeBackendClient client;
     client.error = QStringLiteral("Invalid login credentials");
-    client.errorIsRejection = rejection;
+    client.errorKind = rejection ? ErrorKind::Rejected : ErrorKind::Network;
     CloudSyncService cloud(&client);
     cloud.setUrlOpener([](const QUrl&) { return true; });
 
-    std::optional<QString> error;
+    Status outcome = Done{};
     if (operation == "signIn") {
-        error = QCoro::waitFor(cloud.signIn("a@b.c", "secret"));
+        outcome = QCoro::waitFor(cloud.signIn("a@b.c", "secret"));
     } else if (operation == "signUp") {
-        error = QCoro::waitFor(cloud.signUp("a@b.c", "secret", QString()));
+        outcome = QCoro::waitFor(cloud.signUp("a@b.c", "secret", QString()));
     } else {
-        error = QCoro::waitFor(cloud.signInWithGoogle());
+        outcome = QCoro::waitFor(cloud.signInWithGoogle());
     }
-    QCOMPARE(error, std::optional<QString>(expected));
+    QCOMPARE(outcome.errorMessage(), expected);
+    QCOMPARE(outcome.errorKind(), client.errorKind);
 }
 
 void TestCloudSyncService::signUpName_data()
@@ -160,7 +164,7 @@ void TestCloudSyncService::signUpName()
     QFETCH(QJsonObject, metadata);
     FakeBackendClient client;
     CloudSyncService cloud(&client);
-    QCOMPARE(QCoro::waitFor(cloud.signUp("a@b.c", "secret", name)), std::nullopt);
+    QVERIFY(QCoro::waitFor(cloud.signUp("a@b.c", "secret", name)).ok());
     QCOMPARE(client.calls.last().arguments.value("data").toObject(), metadata);
 }
 
@@ -173,15 +177,15 @@ void TestCloudSyncService::googleOpensTheBrowser()
         opened = url;
         return true;
     });
-    QCOMPARE(QCoro::waitFor(cloud.signInWithGoogle()), std::nullopt);
+    QVERIFY(QCoro::waitFor(cloud.signInWithGoogle()).ok());
     QCOMPARE(client.calls.last().arguments.value("provider").toString(), "google");
     QCOMPARE(client.calls.last().arguments.value("redirectTo").toString(),
              "io.supabase.lorimek://login-callback/");
     QCOMPARE(opened.host(), "accounts.example.test");
 
     cloud.setUrlOpener([](const QUrl&) { return false; });
-    const std::optional<QString> error = QCoro::waitFor(cloud.signInWithGoogle());
-    QVERIFY(error && error->startsWith("Google sign-in failed: "));
+    const Status google = QCoro::waitFor(cloud.signInWithGoogle());
+    QVERIFY(google.errorMessage().startsWith("Google sign-in failed: "));
 }
 
 void TestCloudSyncService::pushRules_data()
@@ -288,7 +292,7 @@ void TestCloudSyncService::secondPushUpdatesOneRow()
     const QString userId = server.addUser("ada@example.com", "secret-pass");
     CloudSyncService cloud(&client);
     cloud.applySettings(settings(true, false));
-    QCOMPARE(QCoro::waitFor(cloud.signIn("ada@example.com", "secret-pass")), std::nullopt);
+    QVERIFY(QCoro::waitFor(cloud.signIn("ada@example.com", "secret-pass")).ok());
 
     const Screenshot shot = sampleScreenshot(dir.filePath("shot.png"));
     QCoro::waitFor(cloud.pushScreenshot(shot, sampleEmbedding()));
@@ -318,7 +322,7 @@ void TestCloudSyncService::pushUploadsTheImage()
     const QString userId = server.addUser("ada@example.com", "secret-pass");
     CloudSyncService cloud(&client);
     cloud.applySettings(settings(true, true));
-    QCOMPARE(QCoro::waitFor(cloud.signIn("ada@example.com", "secret-pass")), std::nullopt);
+    QVERIFY(QCoro::waitFor(cloud.signIn("ada@example.com", "secret-pass")).ok());
     const QString path = dir.filePath("Shot.PNG");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -364,7 +368,7 @@ void TestCloudSyncService::serviceDeletedMidPush()
     server.addUser("ada@example.com", "secret-pass");
     auto cloud = std::make_unique<CloudSyncService>(&client);
     cloud->applySettings(settings(true, true));
-    QCOMPARE(QCoro::waitFor(cloud->signIn("ada@example.com", "secret-pass")), std::nullopt);
+    QVERIFY(QCoro::waitFor(cloud->signIn("ada@example.com", "secret-pass")).ok());
     const QString path = dir.filePath("shot.png");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));

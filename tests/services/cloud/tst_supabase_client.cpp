@@ -221,8 +221,8 @@ void TestSupabaseClient::signInRejected()
         QCoro::waitFor(f.client->signInWithPassword(QLatin1String(kEmail), password));
 
     QVERIFY(!session.ok());
-    QCOMPARE(session.error(), message);
-    QVERIFY(f.client->lastFailureWasRejection());
+    QCOMPARE(session.errorMessage(), message);
+    QCOMPARE(session.errorKind(), ErrorKind::Rejected);
     QVERIFY(!f.client->currentSession());
     QCOMPARE(changes.size(), 0);
     QVERIFY(!f.client->hasPersistedSession());
@@ -234,8 +234,8 @@ void TestSupabaseClient::signInRejected()
                                                             {"msg", "Invalid login credentials"}}));
     const Result<AuthSession> legacy =
         QCoro::waitFor(f.client->signInWithPassword(QLatin1String(kEmail), password));
-    QCOMPARE(legacy.error(), "Invalid login credentials");
-    QVERIFY(f.client->lastFailureWasRejection());
+    QCOMPARE(legacy.errorMessage(), "Invalid login credentials");
+    QCOMPARE(legacy.errorKind(), ErrorKind::Rejected);
 }
 
 void TestSupabaseClient::signInWithoutCredentialStore()
@@ -251,8 +251,8 @@ void TestSupabaseClient::signInWithoutCredentialStore()
 
     // Not reported as a sign-in that the next start would have forgotten.
     QVERIFY(!session.ok());
-    QCOMPARE(session.error(), CredentialStore::unavailableMessage);
-    QVERIFY(session.error().contains("gnome-keyring-daemon --unlock"));
+    QCOMPARE(session.errorMessage(), CredentialStore::unavailableMessage);
+    QVERIFY(session.errorMessage().contains("gnome-keyring-daemon --unlock"));
     QVERIFY(!client.currentSession());
     QCOMPARE(changes.size(), 0);
     QVERIFY(!client.hasPersistedSession());
@@ -302,7 +302,7 @@ void TestSupabaseClient::signUpAwaitingConfirmation()
     const QString link = f.server.confirmationLink("new@example.com");
     QVERIFY(link.startsWith(QLatin1String(SupabaseClient::kRedirectAddress)));
     const Result<AuthSession> session = QCoro::waitFor(f.client->getSessionFromUrl(QUrl(link)));
-    QVERIFY2(session.ok(), qPrintable(session.error()));
+    QVERIFY2(session.ok(), qPrintable(session.errorMessage()));
     QCOMPARE(session->user.email, "new@example.com");
     QCOMPARE(changes.size(), 1);
     QVERIFY(!f.credentials.read(f.client->storageKey() + "-code-verifier"));
@@ -334,7 +334,7 @@ void TestSupabaseClient::pkceRoundTrip()
 
     QSignalSpy changes(f.client.get(), &BackendClient::authStateChanged);
     const Result<AuthSession> session = QCoro::waitFor(f.client->getSessionFromUrl(QUrl(location)));
-    QVERIFY2(session.ok(), qPrintable(session.error()));
+    QVERIFY2(session.ok(), qPrintable(session.errorMessage()));
     QCOMPARE(session->user.email, "google.person@example.com");
     QCOMPARE(changes.size(), 1);
     QCOMPARE(f.last().queryValue("grant_type"), "pkce");
@@ -374,7 +374,7 @@ void TestSupabaseClient::linkCarryingError()
     const Result<AuthSession> session = QCoro::waitFor(f.client->getSessionFromUrl(QUrl(link)));
 
     QVERIFY(!session.ok());
-    QCOMPARE(session.error(), message);
+    QCOMPARE(session.errorMessage(), message);
     QVERIFY(!f.client->currentSession());
     QCOMPARE(f.server.requests().size(), 0);
     // The flow is over: its verifier is gone.
@@ -430,7 +430,7 @@ void TestSupabaseClient::refreshBeforeExpiredRequest()
         "screenshots", QJsonObject{{"user_id", first.user.id}, {"device_path", "/a.png"}},
         "user_id,device_path"));
 
-    QVERIFY2(upserted.ok(), qPrintable(upserted.error()));
+    QVERIFY2(upserted.ok(), qPrintable(upserted.errorMessage()));
     const QList<LoopbackRequest>& requests = f.server.requests();
     QCOMPARE(requests[requests.size() - 2].queryValue("grant_type"), "refresh_token");
     QCOMPARE(QJsonDocument::fromJson(requests[requests.size() - 2].body)
@@ -458,8 +458,8 @@ void TestSupabaseClient::singleRefreshInFlight()
     const auto a = QCoro::waitFor(first);
     const auto b = QCoro::waitFor(second);
 
-    QVERIFY2(a.ok(), qPrintable(a.error()));
-    QVERIFY2(b.ok(), qPrintable(b.error()));
+    QVERIFY2(a.ok(), qPrintable(a.errorMessage()));
+    QVERIFY2(b.ok(), qPrintable(b.errorMessage()));
     QCOMPARE(f.server.countRequests("POST", "/auth/v1/token"), 2); // sign-in + one refresh
     QCOMPARE(f.server.countRequests("GET", "/rest/v1/profiles"), 2);
 }
@@ -475,7 +475,7 @@ void TestSupabaseClient::rejectedRefreshOfExpiredSessionSignsOut()
     const Status refreshed = QCoro::waitFor(f.client->refreshSession());
 
     QVERIFY(!refreshed.ok());
-    QCOMPARE(refreshed.error(), "Invalid Refresh Token: Refresh Token Not Found");
+    QCOMPARE(refreshed.errorMessage(), "Invalid Refresh Token: Refresh Token Not Found");
     QVERIFY(!f.client->currentSession());
     QCOMPARE(changes.size(), 1);
     QCOMPARE(f.client->latestAuthState().event, AuthEvent::SignedOut);
@@ -699,7 +699,7 @@ void TestSupabaseClient::upsertBodyAndHeaders()
         "screenshots", QJsonObject{{"user_id", "someone-else"}, {"device_path", "/x"}},
         "user_id,device_path"));
     QVERIFY(!foreign.ok());
-    QVERIFY(foreign.error().contains("row-level security"));
+    QVERIFY(foreign.errorMessage().contains("row-level security"));
 }
 
 void TestSupabaseClient::uploadPathAndHeaders()
@@ -751,7 +751,7 @@ void TestSupabaseClient::uploadDuplicateWithoutReplace()
     const Status second =
         QCoro::waitFor(f.client->uploadFile("screenshots", objectPath, file, false, "3600"));
     QVERIFY(!second.ok());
-    QCOMPARE(second.error(), "The resource already exists");
+    QCOMPARE(second.errorMessage(), "The resource already exists");
 }
 
 void TestSupabaseClient::invokeFunction()
@@ -774,7 +774,7 @@ void TestSupabaseClient::invokeFunction()
                               LoopbackResponse::json(500, QJsonObject{{"error", "boom"}}));
     const Result<QJsonValue> failed = QCoro::waitFor(f.client->invokeFunction("enrich", {}));
     QVERIFY(!failed.ok());
-    QCOMPARE(failed.error(), "Edge Function returned a non-2xx status code");
+    QCOMPARE(failed.errorMessage(), "Edge Function returned a non-2xx status code");
 
     LoopbackResponse relay = LoopbackResponse::json(200, QJsonObject());
     relay.addHeader("x-relay-error", "true");
@@ -818,8 +818,8 @@ void TestSupabaseClient::badAnswers()
         QCoro::waitFor(f.client->signInWithPassword("a@example.com", "whatever"));
 
     QVERIFY(!session.ok());
-    QVERIFY(!session.error().isEmpty());
-    QVERIFY(!f.client->lastFailureWasRejection());
+    QVERIFY(!session.errorMessage().isEmpty());
+    QVERIFY(session.errorKind() == ErrorKind::Network || session.errorKind() == ErrorKind::Timeout);
     QVERIFY(!f.client->currentSession());
     QCOMPARE(changes.size(), 0);
     QVERIFY(!f.client->hasPersistedSession());

@@ -11,6 +11,7 @@
 #include "services/search/local_hashing_embedding_service.h"
 #include "services/search/vector_index.h"
 #include "services/watcher/folder_scan.h"
+#include "support/must.h"
 #include "support/unprivileged_scope.h"
 
 #include <QCoroSignal>
@@ -54,7 +55,8 @@ public:
             co_await qCoro(this, &FakeOcr::released);
         }
         if (failing.contains(imagePath)) {
-            co_return Result<QString>::failure(QStringLiteral("the engine crashed"));
+            co_return Result<QString>::failure(ErrorKind::External,
+                                               QStringLiteral("the engine crashed"));
         }
         co_return textFor.value(imagePath, text);
     }
@@ -112,8 +114,8 @@ QList<qint64> addIndexedRows(AppDatabase& db, ScreenshotRepository& repository,
     for (const QString& path : paths) {
         writeBytes(path, "x");
         const QFileInfo info(path);
-        ids << repository.upsertDiscovered(info.fileName(), 1, info.absolutePath(), path,
-                                           QDateTime::currentDateTime());
+        ids << must(repository.upsertDiscovered(info.fileName(), 1, info.absolutePath(), path,
+                                                QDateTime::currentDateTime()));
         vectors.put(ids.last(), vector);
     }
     db.execute("UPDATE screenshots SET status = 'done'");
@@ -172,7 +174,7 @@ struct Library {
 
     IndexStatus rowStatus(const QString& relative) const
     {
-        const auto row = repository.byPath(file(relative));
+        const auto row = must(repository.byPath(file(relative)));
         return row ? row->status() : IndexStatus::pending;
     }
 };
@@ -292,7 +294,7 @@ void TestIndexingPipeline::statusSequenceForOneFile()
                                          finished, finished.copyWith({}, {}, {}, {}, {}, true)};
     QCOMPARE(library.statuses, expected);
     QCOMPARE(library.pipeline.currentStatus(), expected.last());
-    const auto row = library.repository.byPath(library.file(name));
+    const auto row = must(library.repository.byPath(library.file(name)));
     QVERIFY(row);
     QCOMPARE(row->status(), rowStatus);
 }
@@ -335,22 +337,22 @@ void TestIndexingPipeline::changedCountsTellWaitingFromIndexed()
                                          discovered(library.file("b.png")),
                                          discovered(library.file("c.png"))};
 
-    IndexingPipeline::ChangedCounts counts = library.pipeline.enqueueChangedCounts(files);
+    IndexingPipeline::ChangedCounts counts = must(library.pipeline.enqueueChangedCounts(files));
     QCOMPARE(counts.queued, 2);
     QCOMPARE(counts.waiting, 0);
     QCOMPARE(counts.upToDate, 1);
     // b is held in recognition, c waits: neither is queued twice, neither is indexed yet.
     QTRY_COMPARE(library.ocr.seen.size(), 2);
-    counts = library.pipeline.enqueueChangedCounts(files);
+    counts = must(library.pipeline.enqueueChangedCounts(files));
     QCOMPARE(counts.queued, 1); // b, in progress, goes in again, as enqueue() does
     QCOMPARE(counts.waiting, 1);
     QCOMPARE(counts.upToDate, 1);
-    QCOMPARE(library.pipeline.enqueueChanged(files), 0);
+    QCOMPARE(must(library.pipeline.enqueueChanged(files)), 0);
 
     library.ocr.hold = false;
     emit library.ocr.released();
     QTRY_VERIFY(library.pipeline.isIdle());
-    counts = library.pipeline.enqueueChangedCounts(files);
+    counts = must(library.pipeline.enqueueChangedCounts(files));
     QCOMPARE(counts.queued, 0);
     QCOMPARE(counts.upToDate, 3);
 }
@@ -377,7 +379,7 @@ void TestIndexingPipeline::unchangedHeadIsSkipped()
     library.ocr.text = "first words";
     library.pipeline.enqueue(discovered(path));
     QTRY_VERIFY(library.pipeline.isIdle());
-    const auto before = library.repository.byPath(path);
+    const auto before = must(library.repository.byPath(path));
     QVERIFY(before);
     QCOMPARE(before->status(), IndexStatus::done);
 
@@ -388,7 +390,7 @@ void TestIndexingPipeline::unchangedHeadIsSkipped()
     library.pipeline.enqueue(discovered(path));
     QTRY_VERIFY(library.pipeline.isIdle());
 
-    const auto after = library.repository.byPath(path);
+    const auto after = must(library.repository.byPath(path));
     QVERIFY(after);
     QCOMPARE(after->id(), before->id());
     QCOMPARE(after->status(), IndexStatus::done);
@@ -414,7 +416,7 @@ void TestIndexingPipeline::sizeChangeReindexesUnderSameId()
     library.ocr.text = "draft";
     library.pipeline.enqueue(discovered(path));
     QTRY_VERIFY(library.pipeline.isIdle());
-    const auto before = library.repository.byPath(path);
+    const auto before = must(library.repository.byPath(path));
     QVERIFY(before);
 
     writeBytes(path, patternBytes(3'000));
@@ -422,14 +424,14 @@ void TestIndexingPipeline::sizeChangeReindexesUnderSameId()
     library.pipeline.enqueue(discovered(path));
     QTRY_VERIFY(library.pipeline.isIdle());
 
-    const auto after = library.repository.byPath(path);
+    const auto after = must(library.repository.byPath(path));
     QVERIFY(after);
     QCOMPARE(after->id(), before->id());
     QCOMPARE(library.ocr.seen.size(), 2);
     QCOMPARE(after->ocrText(), QString("final version"));
     QVERIFY(after->contentHash().endsWith("-3000"));
     QCOMPARE(after->status(), IndexStatus::done);
-    QCOMPARE(library.repository.count(), 1);
+    QCOMPARE(must(library.repository.count()), 1);
 }
 
 void TestIndexingPipeline::rescanPrunesNewlyExcludedRows()
@@ -440,8 +442,8 @@ void TestIndexingPipeline::rescanPrunesNewlyExcludedRows()
     writePng(library.file("Private/b.png"), 10, 10);
     QCOMPARE(library.rescan({root}, {})->ok(), true);
     QTRY_VERIFY(library.pipeline.isIdle());
-    const auto kept = library.repository.byPath(library.file("keep/a.png"));
-    const auto secret = library.repository.byPath(library.file("Private/b.png"));
+    const auto kept = must(library.repository.byPath(library.file("keep/a.png")));
+    const auto secret = must(library.repository.byPath(library.file("Private/b.png")));
     QVERIFY(kept && secret);
     QVERIFY(library.vectors.contains(kept->id()) && library.vectors.contains(secret->id()));
 
@@ -449,9 +451,9 @@ void TestIndexingPipeline::rescanPrunesNewlyExcludedRows()
     QCOMPARE(library.rescan({root}, {"  PRIVATE "})->ok(), true);
     QTRY_VERIFY(library.pipeline.isIdle());
 
-    QVERIFY(!library.repository.byPath(library.file("Private/b.png")));
+    QVERIFY(!must(library.repository.byPath(library.file("Private/b.png"))));
     QVERIFY(!library.vectors.contains(secret->id()));
-    QVERIFY(library.repository.byPath(library.file("keep/a.png")));
+    QVERIFY(must(library.repository.byPath(library.file("keep/a.png"))));
     QVERIFY(library.vectors.contains(kept->id()));
     QCOMPARE(library.statuses.size(), 0); // nothing queued
     QCOMPARE(library.ocr.seen.size(), 2);
@@ -466,7 +468,8 @@ void TestIndexingPipeline::rescanRequeuesFailedRows()
     library.refuseSavingBadFiles();
     QVERIFY(library.rescan({root}, {})->ok());
     QTRY_VERIFY(library.pipeline.isIdle());
-    QCOMPARE(library.repository.byPath(library.file("bad.png"))->status(), IndexStatus::failed);
+    QCOMPARE(must(library.repository.byPath(library.file("bad.png")))->status(),
+             IndexStatus::failed);
     QCOMPARE(library.pipeline.currentStatus().failedInSession, 1);
 
     library.db->execute("DROP TRIGGER refuse_bad");
@@ -475,7 +478,7 @@ void TestIndexingPipeline::rescanRequeuesFailedRows()
     QTRY_VERIFY(library.pipeline.isIdle());
 
     QCOMPARE(library.ocr.seen, QStringList{library.file("bad.png")}); // good.png is done
-    QCOMPARE(library.repository.byPath(library.file("bad.png"))->status(), IndexStatus::done);
+    QCOMPARE(must(library.repository.byPath(library.file("bad.png")))->status(), IndexStatus::done);
     QCOMPARE(library.pipeline.currentStatus(), status(0, 2, 1, std::nullopt));
 }
 
@@ -486,7 +489,7 @@ void TestIndexingPipeline::vanishedFileCountsAsProcessed()
     library.pipeline.enqueue(DiscoveredFile(path, 1234, QDateTime::currentDateTime()));
     QTRY_VERIFY(library.pipeline.isIdle());
     QCOMPARE(library.pipeline.currentStatus(), status(0, 1, 0, std::nullopt));
-    QCOMPARE(library.repository.count(), 0);
+    QCOMPARE(must(library.repository.count()), 0);
     QVERIFY(library.ocr.seen.isEmpty());
 }
 
@@ -501,12 +504,15 @@ void TestIndexingPipeline::storeFailureMarksRowFailedAndPumpGoesOn()
     QTRY_VERIFY(library.pipeline.isIdle());
 
     QCOMPARE(library.pipeline.currentStatus(), status(0, 2, 2, std::nullopt));
-    QCOMPARE(library.repository.byPath(library.file("bad-1.png"))->status(), IndexStatus::failed);
-    QCOMPARE(library.repository.byPath(library.file("bad-2.png"))->status(), IndexStatus::failed);
-    const auto good = library.repository.byPath(library.file("good-2.png"));
+    QCOMPARE(must(library.repository.byPath(library.file("bad-1.png")))->status(),
+             IndexStatus::failed);
+    QCOMPARE(must(library.repository.byPath(library.file("bad-2.png")))->status(),
+             IndexStatus::failed);
+    const auto good = must(library.repository.byPath(library.file("good-2.png")));
     QCOMPARE(good->status(), IndexStatus::done);
     QVERIFY(library.vectors.contains(good->id()));
-    QVERIFY(!library.vectors.contains(library.repository.byPath(library.file("bad-1.png"))->id()));
+    QVERIFY(!library.vectors.contains(
+        must(library.repository.byPath(library.file("bad-1.png")))->id()));
 }
 
 void TestIndexingPipeline::dimensionsFromHeader_data()
@@ -532,7 +538,7 @@ void TestIndexingPipeline::dimensionsFromHeader()
     }
     library.pipeline.enqueue(discovered(path));
     QTRY_VERIFY(library.pipeline.isIdle());
-    const auto row = library.repository.byPath(path);
+    const auto row = must(library.repository.byPath(path));
     QVERIFY(row);
     QCOMPARE(row->status(), IndexStatus::done);
     QCOMPARE(row->width(), width);
@@ -545,12 +551,12 @@ void TestIndexingPipeline::removedPathForgetsRowAndVector()
     writePng(library.file("x.png"), 8, 8);
     library.pipeline.enqueue(discovered(library.file("x.png")));
     QTRY_VERIFY(library.pipeline.isIdle());
-    const qint64 id = library.repository.byPath(library.file("x.png"))->id();
+    const qint64 id = must(library.repository.byPath(library.file("x.png")))->id();
 
     library.pipeline.handleRemoved(library.file("X.PNG")); // exact path only
-    QVERIFY(library.repository.byId(id));
+    QVERIFY(must(library.repository.byId(id)));
     library.pipeline.handleRemoved(library.file("x.png"));
-    QVERIFY(!library.repository.byId(id));
+    QVERIFY(!must(library.repository.byId(id)));
     QVERIFY(!library.vectors.contains(id));
 }
 
@@ -593,8 +599,8 @@ void TestIndexingPipeline::readAheadAppliesResultsInQueueOrder()
     QTRY_COMPARE(library.ocr.seen.size(), std::min(lanes, 3));
     QTest::qWait(50);
     // Later files are recognised already, but nothing of them reached the store.
-    QVERIFY(!library.repository.byPath(library.file("b.png")));
-    QVERIFY(!library.repository.byPath(library.file("c.png")));
+    QVERIFY(!must(library.repository.byPath(library.file("b.png"))));
+    QVERIFY(!must(library.repository.byPath(library.file("c.png"))));
     QCOMPARE(library.pipeline.currentStatus().currentFile, std::optional<QString>("a.png"));
 
     emit library.ocr.released();
@@ -604,7 +610,7 @@ void TestIndexingPipeline::readAheadAppliesResultsInQueueOrder()
     QCOMPARE(library.ocr.seen.size(), 3); // each file read once
     qint64 previous = 0;
     for (const QString& name : names) {
-        const auto row = library.repository.byPath(library.file(name));
+        const auto row = must(library.repository.byPath(library.file(name)));
         QVERIFY(row);
         QCOMPARE(row->status(), IndexStatus::done);
         QCOMPARE(row->ocrText(), name.left(1) + " words");
@@ -641,7 +647,7 @@ void TestIndexingPipeline::recognitionFailuresAreRetriedNotStoredAsNoText()
                           "f.png: text recognition failed: text recognition took longer than "
                           "0.6 s"}));
     const auto text = [&](const QString& name) {
-        return library.repository.byPath(library.file(name))->ocrText();
+        return must(library.repository.byPath(library.file(name)))->ocrText();
     };
     QCOMPARE(text("a.png"), QString("alpha"));
     QCOMPARE(text("b.png"), QString("beta"));
@@ -650,7 +656,8 @@ void TestIndexingPipeline::recognitionFailuresAreRetriedNotStoredAsNoText()
     QCOMPARE(text("e.png"), QString());
     QCOMPARE(library.rowStatus("d.png"), IndexStatus::failed);
     QCOMPARE(library.rowStatus("f.png"), IndexStatus::failed);
-    QVERIFY(!library.vectors.contains(library.repository.byPath(library.file("d.png"))->id()));
+    QVERIFY(
+        !library.vectors.contains(must(library.repository.byPath(library.file("d.png")))->id()));
 
     // The next rescan tries the failed files again (d reads now; f still hangs).
     library.finished.clear();
@@ -679,7 +686,7 @@ void TestIndexingPipeline::unreadableFileStaysRetryable()
         QFile::setPermissions(library.file("locked.png"), QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(library.rescan({library.root()}, {})->ok());
     QTRY_VERIFY(library.pipeline.isIdle());
-    const auto row = library.repository.byPath(library.file("locked.png"));
+    const auto row = must(library.repository.byPath(library.file("locked.png")));
     QCOMPARE(row->status(), IndexStatus::done);
     const qint64 size = QFileInfo(row->path()).size();
     QCOMPARE(row->contentHash(), IndexingPipeline::_quickHash(row->path(), size).value());
@@ -698,7 +705,7 @@ void TestIndexingPipeline::onlyRegularFilesAreRead()
     QTRY_VERIFY(library.pipeline.isIdle());
     QCOMPARE(library.failures,
              (QStringList{"pipe.png: not a regular file", "folder.png: not a regular file"}));
-    QCOMPARE(library.repository.count(), 0); // no row left pending
+    QCOMPARE(must(library.repository.count()), 0); // no row left pending
     QVERIFY(library.ocr.seen.isEmpty());
 }
 
@@ -709,7 +716,7 @@ void TestIndexingPipeline::pathsDifferingInCaseAreTwoFiles()
     writeBytes(library.file("A-case.bmp"), patternBytes(200));
     QVERIFY(library.rescan({library.root()}, {})->ok());
     QTRY_VERIFY(library.pipeline.isIdle());
-    QCOMPARE(library.repository.count(), 2);
+    QCOMPARE(must(library.repository.count()), 2);
     library.statuses.clear();
     QVERIFY(library.rescan({library.root()}, {})->ok());
     QTRY_VERIFY(library.pipeline.isIdle());
@@ -728,8 +735,8 @@ void TestIndexingPipeline::rescanForgetsFilesDeletedMeanwhile()
     writePng(elsewhere + "/other.png", 8, 8);
     QVERIFY(library.rescan({library.root(), elsewhere}, {})->ok());
     QTRY_VERIFY(library.pipeline.isIdle());
-    QCOMPARE(library.repository.count(), 5);
-    const qint64 goneId = library.repository.byPath(library.file("gone.png"))->id();
+    QCOMPARE(must(library.repository.count()), 5);
+    const qint64 goneId = must(library.repository.byPath(library.file("gone.png")))->id();
 
     QVERIFY(QFile::remove(library.file("gone.png")));
     QVERIFY(QFile::remove(library.file("sub/gone-too.png")));
@@ -742,13 +749,13 @@ void TestIndexingPipeline::rescanForgetsFilesDeletedMeanwhile()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QTRY_VERIFY(library.pipeline.isIdle());
 
-    QVERIFY(!library.repository.byPath(library.file("gone.png")));
-    QVERIFY(!library.repository.byPath(library.file("sub/gone-too.png")));
+    QVERIFY(!must(library.repository.byPath(library.file("gone.png"))));
+    QVERIFY(!must(library.repository.byPath(library.file("sub/gone-too.png"))));
     QVERIFY(!library.vectors.contains(goneId));
-    QVERIFY(library.repository.byPath(library.file("keep.png")));
-    QVERIFY(library.repository.byPath(library.file("locked/hidden.png")));
-    QVERIFY(library.repository.byPath(elsewhere + "/other.png"));
-    QCOMPARE(library.repository.count(), 3);
+    QVERIFY(must(library.repository.byPath(library.file("keep.png"))));
+    QVERIFY(must(library.repository.byPath(library.file("locked/hidden.png"))));
+    QVERIFY(must(library.repository.byPath(elsewhere + "/other.png")));
+    QCOMPARE(must(library.repository.count()), 3);
 }
 
 void TestIndexingPipeline::fullDiskStopsTheRunOnce()
@@ -758,7 +765,8 @@ void TestIndexingPipeline::fullDiskStopsTheRunOnce()
     writePng(library.file("first.png"), 8, 8);
     library.pipeline.enqueue(discovered(library.file("first.png")));
     QTRY_VERIFY(library.pipeline.isIdle());
-    const QString firstHash = library.repository.byPath(library.file("first.png"))->contentHash();
+    const QString firstHash =
+        must(library.repository.byPath(library.file("first.png")))->contentHash();
 
     // From now on the store cannot grow: it reports a full disk.
     SqlStatement pages = library.db->prepare("PRAGMA page_count");
@@ -781,7 +789,7 @@ void TestIndexingPipeline::fullDiskStopsTheRunOnce()
     // New work is refused until the next rescan; what was stored is intact.
     library.pipeline.enqueue(discovered(library.file("b.png")));
     QVERIFY(library.pipeline.isIdle());
-    const auto first = library.repository.byPath(library.file("first.png"));
+    const auto first = must(library.repository.byPath(library.file("first.png")));
     QCOMPARE(first->status(), IndexStatus::done);
     QCOMPARE(first->contentHash(), firstHash);
     QVERIFY(library.vectors.contains(first->id()));
@@ -816,8 +824,8 @@ void TestIndexingPipeline::pipelineGoneMidRecognition()
     pipeline.reset();
     emit ocr.released(); // both recognitions end after their pipeline
     QTest::qWait(50);
-    QCOMPARE(repository.byPath(dir.filePath("a.png"))->status(), IndexStatus::processing);
-    QVERIFY(!repository.byPath(dir.filePath("b.png")));
+    QCOMPARE(must(repository.byPath(dir.filePath("a.png")))->status(), IndexStatus::processing);
+    QVERIFY(!must(repository.byPath(dir.filePath("b.png"))));
 }
 
 void TestIndexingPipeline::pipelineGoneMidRescan()
@@ -839,7 +847,7 @@ void TestIndexingPipeline::pipelineGoneMidRescan()
     pipeline.reset();
     QCoro::waitFor(std::move(rescan));
     QVERIFY(outcome && !outcome->ok());
-    QCOMPARE(repository.count(), 0);
+    QCOMPARE(must(repository.count()), 0);
     QVERIFY(ocr.seen.isEmpty());
 }
 
@@ -884,7 +892,7 @@ void TestIndexingPipeline::pipelineGoneBetweenRescanSlices()
     QVERIFY(outcome);
     QCOMPARE(outcome->ok(), finishedFirst);
     // Deleted files go all at once or not at all, and their vectors with them.
-    const qint64 rows = repository.count();
+    const qint64 rows = must(repository.count());
     QVERIFY2(rows == 1'200 || rows == 600 || rows == 601, qPrintable(QString::number(rows)));
     QCOMPARE(vectors.size(), rows);
     if (turns == 1'000'000) {
@@ -929,9 +937,9 @@ void TestIndexingPipeline::rescanInSlicesKeepsItsOutcome()
     QCOMPARE(QSet<QString>(seen.cbegin(), seen.cend()),
              (QSet<QString>{library.file("open/s500.png"), library.file("open/s1001.png"),
                             library.file("open/s700.png"), library.file("open/new.png")}));
-    QCOMPARE(library.repository.count(), count - excluded - 2 + 1);
+    QCOMPARE(must(library.repository.count()), count - excluded - 2 + 1);
     QCOMPARE(library.vectors.size(), count - excluded - 2 + 1);
-    QVERIFY(!library.repository.byPath(library.file("private/s999.png")));
+    QVERIFY(!must(library.repository.byPath(library.file("private/s999.png"))));
     QVERIFY(!library.vectors.contains(ids[999]));
     QVERIFY(!library.vectors.contains(ids[1000]));
     QCOMPARE(library.rowStatus("open/s700.png"), IndexStatus::done);
@@ -947,7 +955,7 @@ void TestIndexingPipeline::pumpGivesTheEventLoopATurnBetweenFiles()
         writePng(library.file(name), 8, 8);
         files << discovered(library.file(name));
     }
-    QCOMPARE(library.pipeline.enqueueChanged(files), 3);
+    QCOMPARE(must(library.pipeline.enqueueChanged(files)), 3);
     QCOMPARE(library.finished, QStringList{"a.png"});
     QVERIFY(!library.pipeline.isIdle());
 
@@ -982,7 +990,7 @@ void TestIndexingPipeline::graphGoneMidRecognition()
     QTest::qWait(600); // the helpers' answers would have come by now
     QCOMPARE(finished.count(), 0);
     ScreenshotRepository repository(*db);
-    QCOMPARE(repository.byPath(dir.filePath("a.png"))->status(), IndexStatus::processing);
+    QCOMPARE(must(repository.byPath(dir.filePath("a.png")))->status(), IndexStatus::processing);
 }
 
 QTEST_GUILESS_MAIN(TestIndexingPipeline)

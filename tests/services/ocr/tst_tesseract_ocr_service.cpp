@@ -78,7 +78,7 @@ private:
 
     static QString outcome(const Result<QString>& text)
     {
-        return text.ok() ? text.value() : "failed: " + text.error();
+        return text.ok() ? text.value() : "failed: " + text.errorMessage();
     }
 
 private slots:

@@ -93,7 +93,7 @@ private:
         qputenv("LORIMEK_FAKE_OCR_MODE", mode);
         QFile::remove(m_record);
         const Result<QString> text = QCoro::waitFor(service.recognize(image));
-        return text.ok() ? text.value() : "failed: " + text.error();
+        return text.ok() ? text.value() : "failed: " + text.errorMessage();
     }
 
 private slots:

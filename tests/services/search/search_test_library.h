@@ -9,6 +9,7 @@
 #include "services/search/local_hashing_embedding_service.h"
 #include "services/search/search_service.h"
 #include "services/search/vector_index.h"
+#include "support/must.h"
 
 #include <QTemporaryDir>
 
@@ -45,9 +46,9 @@ public:
         const QString fileName =
             spec.fileName.isEmpty() ? QStringLiteral("shot%1.png").arg(m_count) : spec.fileName;
         const QString path = spec.folder + QStringLiteral("/%1/").arg(m_count) + fileName;
-        const qint64 id = repository->upsertDiscovered(
+        const qint64 id = must(repository->upsertDiscovered(
             fileName, 1000 + m_count, spec.folder, path,
-            spec.takenAt.isValid() ? spec.takenAt : m_now.addDays(-400));
+            spec.takenAt.isValid() ? spec.takenAt : m_now.addDays(-400)));
         IndexResult result;
         result.id = id;
         result.ocrText = spec.ocrText;
@@ -58,9 +59,9 @@ public:
         result.searchMemory = spec.title + QLatin1Char('\n') + spec.ocrText;
         result.width = 100;
         result.height = 100;
-        repository->saveIndexResult(result);
+        must(repository->saveIndexResult(result));
         if (spec.favorite)
-            repository->setFavorite(id, true);
+            must(repository->setFavorite(id, true));
         return id;
     }
 

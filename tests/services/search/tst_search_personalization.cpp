@@ -1,9 +1,9 @@
 #include "data/db/app_database.h"
-#include "data/db/database_error.h"
 #include "data/repositories/screenshot_repository.h"
 #include "data/repositories/search_personalization_repository.h"
 #include "providers/search_interaction_tracker.h"
 #include "support/fixed_time_zone.h"
+#include "support/must.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,7 +35,7 @@ private:
 
     qint64 addScreenshot(const QString& path)
     {
-        return m_screenshots->upsertDiscovered("a.png", 10, "/p", path, m_now);
+        return must(m_screenshots->upsertDiscovered("a.png", 10, "/p", path, m_now));
     }
 
     QHash<QString, Row> rowsOf(qint64 id) const
@@ -76,7 +76,7 @@ private slots:
     void recordingTwiceDoubles()
     {
         const qint64 id = addScreenshot("/p/1.png");
-        m_repo->recordOpen("Receipt", {"invoice", "acme"}, id, {"a", "b c"});
+        must(m_repo->recordOpen("Receipt", {"invoice", "acme"}, id, {"a", "b c"}));
         const qint64 first = m_now.toMSecsSinceEpoch();
         QHash<QString, Row> rows = rowsOf(id);
         QCOMPARE(rows.size(), 2);
@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(rows["invoice"].lastOpenedAt, first);
 
         m_now = m_now.addSecs(60);
-        m_repo->recordOpen("Finance", {"invoice", "acme"}, id, {"x"});
+        must(m_repo->recordOpen("Finance", {"invoice", "acme"}, id, {"x"}));
         rows = rowsOf(id);
         QCOMPARE(rows.size(), 2);
         for (const Row& row : rows) {
@@ -103,19 +103,19 @@ private slots:
         const QStringList tokens{"invoice", "acme",  "invoice",  "acme",   "invoice", "acme",
                                  "receipt", "bill",  "payment",  "client", "total",   "due",
                                  "paid",    "order", "subtotal", "tax",    "acme"};
-        m_repo->recordOpen("receipt", tokens, id, {});
+        must(m_repo->recordOpen("receipt", tokens, id, {}));
         const QHash<QString, Row> rows = rowsOf(id);
         QCOMPARE(rows.size(), 12);
         QCOMPARE(rows["invoice"].weight, 3.0);
         QCOMPARE(rows["acme"].weight, 4.0);
         QCOMPARE(rows["tax"].weight, 1.0);
-        QCOMPARE(m_repo->boostsFor({"invoice", "acme", "invoice"}).value(id), 7.0);
+        QCOMPARE(must(m_repo->boostsFor({"invoice", "acme", "invoice"})).value(id), 7.0);
     }
 
     void emptyTokensWriteNothing()
     {
         const qint64 id = addScreenshot("/p/1.png");
-        m_repo->recordOpen("receipt", {}, id, {"t"});
+        must(m_repo->recordOpen("receipt", {}, id, {"t"}));
         QCOMPARE(rowCount(), 0);
     }
 
@@ -124,23 +124,24 @@ private slots:
         const qint64 a = addScreenshot("/p/a.png");
         const qint64 b = addScreenshot("/p/b.png");
         const qint64 c = addScreenshot("/p/c.png");
-        m_repo->recordOpen("Receipt", {"invoice", "acme"}, a, {});
-        m_repo->recordOpen("receipt", {"invoice"}, b, {});
-        m_repo->recordOpen("", {"invoice", "invoice"}, c, {});
+        must(m_repo->recordOpen("Receipt", {"invoice", "acme"}, a, {}));
+        must(m_repo->recordOpen("receipt", {"invoice"}, b, {}));
+        must(m_repo->recordOpen("", {"invoice", "invoice"}, c, {}));
 
-        const QHash<qint64, double> boosts = m_repo->boostsFor({"invoice", "acme", "other"});
+        const QHash<qint64, double> boosts = must(m_repo->boostsFor({"invoice", "acme", "other"}));
         QCOMPARE(boosts.size(), 3);
         QCOMPARE(boosts.value(a), 2.0);
         QCOMPARE(boosts.value(b), 1.0);
         QCOMPARE(boosts.value(c), 2.0);
 
         // Rows without a category never count; case variants collapse onto one key.
-        const QHash<QString, double> affinities = m_repo->categoryAffinities({"invoice", "acme"});
+        const QHash<QString, double> affinities =
+            must(m_repo->categoryAffinities({"invoice", "acme"}));
         QCOMPARE(affinities.keys(), QList<QString>{"receipt"});
         QVERIFY(affinities.value("receipt") == 2.0 || affinities.value("receipt") == 1.0);
 
-        QVERIFY(m_repo->boostsFor({"nothing"}).isEmpty());
-        QVERIFY(m_repo->categoryAffinities({"nothing"}).isEmpty());
+        QVERIFY(must(m_repo->boostsFor({"nothing"})).isEmpty());
+        QVERIFY(must(m_repo->categoryAffinities({"nothing"})).isEmpty());
     }
 
     void manyTokensAreReadInChunks()
@@ -149,18 +150,18 @@ private slots:
         QStringList tokens;
         for (int i = 0; i < 1300; ++i)
             tokens.append(QStringLiteral("w%1").arg(i));
-        m_repo->recordOpen("Receipt", tokens, id, {});
-        QCOMPARE(m_repo->boostsFor(tokens + tokens).value(id), 1300.0);
-        QCOMPARE(m_repo->categoryAffinities(tokens).value("receipt"), 1300.0);
+        must(m_repo->recordOpen("Receipt", tokens, id, {}));
+        QCOMPARE(must(m_repo->boostsFor(tokens + tokens)).value(id), 1300.0);
+        QCOMPARE(must(m_repo->categoryAffinities(tokens)).value("receipt"), 1300.0);
     }
 
     void deletingScreenshotRemovesRows()
     {
         const qint64 a = addScreenshot("/p/a.png");
         const qint64 b = addScreenshot("/p/b.png");
-        m_repo->recordOpen("x", {"one", "two"}, a, {});
-        m_repo->recordOpen("x", {"one"}, b, {});
-        m_screenshots->deleteByPath("/p/a.png");
+        must(m_repo->recordOpen("x", {"one", "two"}, a, {}));
+        must(m_repo->recordOpen("x", {"one"}, b, {}));
+        must(m_screenshots->deleteByPath("/p/a.png"));
         QCOMPARE(rowCount(), 1);
         QVERIFY(rowsOf(a).isEmpty());
     }
@@ -168,11 +169,11 @@ private slots:
     void emptyReadsTouchNothing()
     {
         m_db->dispose();
-        QVERIFY(m_repo->boostsFor({}).isEmpty());
-        QVERIFY(m_repo->categoryAffinities({}).isEmpty());
-        m_repo->recordOpen("x", {}, 1, {});
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->boostsFor({"x"}));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_repo->recordOpen("x", {"a1"}, 1, {}));
+        QVERIFY(must(m_repo->boostsFor({})).isEmpty());
+        QVERIFY(must(m_repo->categoryAffinities({})).isEmpty());
+        QVERIFY(m_repo->recordOpen("x", {}, 1, {}).ok());
+        QCOMPARE(m_repo->boostsFor({"x"}).errorKind(), ErrorKind::Database);
+        QCOMPARE(m_repo->recordOpen("x", {"a1"}, 1, {}).errorKind(), ErrorKind::Database);
     }
 
     // The tracker feeding the store.
@@ -182,7 +183,7 @@ private slots:
         const qint64 id = addScreenshot("/p/1.png");
         SearchInteractionTracker tracker(*m_repo);
         const Screenshot shot =
-            m_screenshots->byId(id)->withCategory("Receipt").withTags({"invoice"});
+            must(m_screenshots->byId(id))->withCategory("Receipt").withTags({"invoice"});
 
         tracker.onSelectedScreenshotChanged(shot, "invoice from Acme last week");
         QHash<QString, Row> rows = rowsOf(id);
@@ -205,7 +206,7 @@ private slots:
     {
         const qint64 id = addScreenshot("/p/1.png");
         SearchInteractionTracker tracker(*m_repo);
-        tracker.onScreenshotOpened(*m_screenshots->byId(id), "is:fav");
+        tracker.onScreenshotOpened(*must(m_screenshots->byId(id)), "is:fav");
         const QHash<QString, Row> rows = rowsOf(id);
         QCOMPARE(rows.keys(), QList<QString>{"fav"});
         QCOMPARE(rows["fav"].weight, 3.0);
@@ -229,7 +230,7 @@ private slots:
         const qint64 id = addScreenshot("/p/1.png");
         SearchInteractionTracker tracker(*m_repo);
         tracker.onSelectedScreenshotChanged(
-            closed ? std::nullopt : std::optional(*m_screenshots->byId(id)), text);
+            closed ? std::nullopt : std::optional(*must(m_screenshots->byId(id))), text);
         QCOMPARE(rowCount(), 0);
     }
 
@@ -238,8 +239,8 @@ private slots:
         const qint64 a = addScreenshot("/p/a.png");
         const qint64 b = addScreenshot("/p/b.png");
         SearchInteractionTracker tracker(*m_repo);
-        tracker.onSelectedScreenshotChanged(*m_screenshots->byId(a), "garden");
-        tracker.onSelectedScreenshotChanged(*m_screenshots->byId(b), "garden");
+        tracker.onSelectedScreenshotChanged(*must(m_screenshots->byId(a)), "garden");
+        tracker.onSelectedScreenshotChanged(*must(m_screenshots->byId(b)), "garden");
         // "garden" is the refined text, the distilled and the expanded text: three tokens.
         QCOMPARE(rowsOf(a)["garden"].weight, 3.0);
         QCOMPARE(rowsOf(b)["garden"].weight, 3.0);
@@ -247,7 +248,7 @@ private slots:
 
     void trackerSwallowsStoreFailure()
     {
-        const Screenshot shot = *m_screenshots->byId(addScreenshot("/p/1.png"));
+        const Screenshot shot = *must(m_screenshots->byId(addScreenshot("/p/1.png")));
         SearchInteractionTracker tracker(*m_repo);
         m_db->dispose();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("recording a search opening failed"));

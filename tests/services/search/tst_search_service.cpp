@@ -3,6 +3,7 @@
 
 #include "services/search/keyword_plan.h"
 #include "services/search/query_understanding.h"
+#include "support/must.h"
 
 #include <QTest>
 
@@ -80,12 +81,12 @@ private slots:
         const UnderstoodQuery understood =
             QueryUnderstanding::understand("invoice from Acme last week", kMarch12);
         const QList<KeywordHit> keyword =
-            lib.repository->keywordSearch(SearchService::ftsExpressionFor(understood));
+            must(lib.repository->keywordSearch(SearchService::ftsExpressionFor(understood)));
         QVERIFY(keyword.size() >= 2);
         QCOMPARE(keyword.first().id, receipt);
         // Of the related words only "receipt" (its category) matches, and only the receipt.
-        const QList<KeywordHit> related =
-            lib.repository->keywordSearch(SearchService::ftsExpansionExpressionFor(understood));
+        const QList<KeywordHit> related = must(
+            lib.repository->keywordSearch(SearchService::ftsExpansionExpressionFor(understood)));
         QCOMPARE(related.size(), 1);
         QCOMPARE(related.first().id, receipt);
 
@@ -108,14 +109,14 @@ private slots:
         const double common = std::pow(std::log(5.0 / 2.0) / std::log(5.0), 2);
         const double lexical = 2 * 0.08 * common + 0.03;
         const double expected = 1.2 / 60 + 0.5 * 1.2 / 60 + 1.0 / 63 + 0.35 + lexical + 0.015;
-        const auto candidates = lib.service->rankCandidates(understood);
+        const auto candidates = must(lib.service->rankCandidates(understood));
         const double score = scoreOf(candidates, receipt);
         QVERIFY2(std::abs(score - expected) < 1e-9, qPrintable(QString::number(score, 'f', 6)));
         QCOMPARE(QString::number(score, 'f', 4), QString("0.4927"));
         QCOMPARE(candidates.first().id, receipt);
 
         // The e-mail no longer fails a category filter: it follows the receipt.
-        QCOMPARE(lib.ids(lib.service->search("invoice from Acme last week")),
+        QCOMPARE(lib.ids(must(lib.service->search("invoice from Acme last week"))),
                  IdList({receipt, email}));
     }
 
@@ -124,9 +125,9 @@ private slots:
         SearchTestLibrary lib(kMarch12);
         lib.add({"Invoice", "receipt", {}, kMarch12});
         lib.db->dispose(); // any statement would now fail
-        QVERIFY(lib.service->search("").isEmpty());
-        QVERIFY(lib.service->search(" \t \n").isEmpty());
-        QVERIFY_THROWS_EXCEPTION(std::exception, lib.service->search("invoice"));
+        QVERIFY(must(lib.service->search("")).isEmpty());
+        QVERIFY(must(lib.service->search(" \t \n")).isEmpty());
+        QCOMPARE(lib.service->search("invoice").errorKind(), ErrorKind::Database);
     }
 
     void filters_data()
@@ -172,7 +173,7 @@ private slots:
         // Only the full-text index brings candidates here: the vector index stays empty.
 
         QStringList titles;
-        for (const Screenshot& s : lib.service->search(raw))
+        for (const Screenshot& s : must(lib.service->search(raw)))
             titles.append(s.title());
         titles.sort();
         expectedTitles.sort();
@@ -188,16 +189,16 @@ private slots:
 
         const UnderstoodQuery understood =
             QueryUnderstanding::understand("standup notes yesterday", kMarch12);
-        const Screenshot y = *lib.repository->byId(yesterday);
-        const Screenshot t = *lib.repository->byId(today);
+        const Screenshot y = *must(lib.repository->byId(yesterday));
+        const Screenshot t = *must(lib.repository->byId(today));
         QVERIFY(SearchService::_matchesRecency(y, understood, kMarch12));
         QVERIFY(!SearchService::_matchesRecency(t, understood, kMarch12));
 
-        const auto candidates = lib.service->rankCandidates(understood);
+        const auto candidates = must(lib.service->rankCandidates(understood));
         QVERIFY(scoreOf(candidates, yesterday) > scoreOf(candidates, today) + 0.34);
         QVERIFY(scoreOf(candidates, yesterday) > scoreOf(candidates, old) + 0.34);
 
-        QCOMPARE(lib.ids(lib.service->search("standup notes yesterday")), IdList{yesterday});
+        QCOMPARE(lib.ids(must(lib.service->search("standup notes yesterday"))), IdList{yesterday});
     }
 
     void recencyAgeLimit_data()
@@ -503,7 +504,7 @@ private slots:
         const FullTextTerm whole{"scan", false};
         const FullTextTerm nothing{"nothing", true};
         const std::optional<FullTextStatistics> statistics =
-            lib.repository->fullTextStatistics({scan, whole, nothing});
+            must(lib.repository->fullTextStatistics({scan, whole, nothing}));
         QVERIFY(statistics);
         QCOMPARE(statistics->wordsOf(scan), (QStringList{"scan", "scanned", "scanner", "scant"}));
         QCOMPARE(statistics->documentsOf(scan), qint64(2));
@@ -532,7 +533,7 @@ private slots:
             QueryUnderstanding::understand("invoice from acme", kMarch12);
         const KeywordTerms terms = KeywordTerms::of(understood);
         const std::optional<FullTextStatistics> statistics =
-            lib.repository->fullTextStatistics(terms.all());
+            must(lib.repository->fullTextStatistics(terms.all()));
         QVERIFY(statistics);
         QCOMPARE(statistics->rows, qint64(14));
         QCOMPARE(statistics->documentsOf({"acme", true}), qint64(2));
@@ -542,12 +543,12 @@ private slots:
         QCOMPARE(planned.size(), full.size());
         QCOMPARE(planned.first().expression,
                  QString(R"(("invoice" AND "acme") OR ("invoice" OR "acme"))"));
-        QCOMPARE(lib.repository->keywordSearch(planned.first().expression).size(), 2);
+        QCOMPARE(must(lib.repository->keywordSearch(planned.first().expression)).size(), 2);
         for (qsizetype i = 0; i < planned.size(); ++i) {
             QCOMPARE(planned.at(i).order, full.at(i).order);
             QCOMPARE(planned.at(i).weight, full.at(i).weight);
-            QCOMPARE(lib.repository->keywordSearch(planned.at(i).expression),
-                     lib.repository->keywordSearch(full.at(i).expression));
+            QCOMPARE(must(lib.repository->keywordSearch(planned.at(i).expression)),
+                     must(lib.repository->keywordSearch(full.at(i).expression)));
         }
     }
 
@@ -572,7 +573,7 @@ private slots:
         const auto idsOf = [&](const QString& text) {
             IdList ids;
             for (const auto& candidate :
-                 lib.service->rankCandidates(QueryUnderstanding::understand(text, kMarch12)))
+                 must(lib.service->rankCandidates(QueryUnderstanding::understand(text, kMarch12))))
                 ids.append(candidate.id);
             return ids;
         };
@@ -591,12 +592,13 @@ private slots:
         }
         IdList found;
         for (const KeywordHit& hit :
-             lib.repository->keywordSearch(R"("common"*)", KeywordOrder::Newest)) {
+             must(lib.repository->keywordSearch(R"("common"*)", KeywordOrder::Newest))) {
             found.append(hit.id);
             QCOMPARE(hit.score, 0.0);
         }
         QCOMPARE(found, matching);
-        QVERIFY(lib.repository->keywordSearch(R"("nothing"*)", KeywordOrder::Newest).isEmpty());
+        QVERIFY(
+            must(lib.repository->keywordSearch(R"("nothing"*)", KeywordOrder::Newest)).isEmpty());
     }
 
     void keywordTermsAreBounded()
@@ -633,14 +635,14 @@ private slots:
 
         const UnderstoodQuery understood =
             QueryUnderstanding::understand("kaleidoscope options", kMarch12);
-        const auto candidates = lib.service->rankCandidates(understood);
+        const auto candidates = must(lib.service->rankCandidates(understood));
         QCOMPARE(candidates.first().id, rare);
         // "options" is in every screenshot and earns nothing; its flat title hit would have put
         // "Tool Options" first.
         QVERIFY(scoreOf(candidates, toolOptions) < scoreOf(candidates, rare));
         QVERIFY(scoreOf(candidates, toolOptions) + SearchService::titleHit >
                 scoreOf(candidates, rare));
-        QCOMPARE(lib.service->search("kaleidoscope options").first().id(), rare);
+        QCOMPARE(must(lib.service->search("kaleidoscope options")).first().id(), rare);
     }
 
     // "video" points to the category "video"; it used to filter the exact match away.
@@ -652,7 +654,7 @@ private slots:
             lib.add({"Holiday clip", "video", {}, {}, false, "/x", "", "", "video player paused"});
         const qint64 other = lib.add({"Audio settings", "settings", {}, {}});
 
-        const QList<qint64> found = lib.ids(lib.service->search("video filter options"));
+        const QList<qint64> found = lib.ids(must(lib.service->search("video filter options")));
         QCOMPARE(found.value(0), exact);
         QVERIFY(found.contains(video));
         QVERIFY(!found.contains(other));
@@ -663,14 +665,15 @@ private slots:
         const UnderstoodQuery plain(understood.query(), understood.semanticText(),
                                     understood.keywordText(), understood.recencyBoost(),
                                     understood.windowStart(), understood.windowEnd());
-        const auto lifted = lib.service->rankCandidates(understood);
-        const auto unlifted = lib.service->rankCandidates(plain);
+        const auto lifted = must(lib.service->rankCandidates(understood));
+        const auto unlifted = must(lib.service->rankCandidates(plain));
         QVERIFY(std::abs(scoreOf(lifted, video) - scoreOf(unlifted, video) -
                          SearchService::inferredCategoryHit) < 1e-12);
         QVERIFY(std::abs(scoreOf(lifted, exact) - scoreOf(unlifted, exact)) < 1e-12);
 
         // A typed category still filters.
-        QCOMPARE(lib.ids(lib.service->search("category:video filter options")), IdList{video});
+        QCOMPARE(lib.ids(must(lib.service->search("category:video filter options"))),
+                 IdList{video});
     }
 
     // "my bill" points to receipts: they come first, a bill of another category still follows.
@@ -679,7 +682,7 @@ private slots:
         SearchTestLibrary lib(kMarch12);
         const qint64 chat = lib.add({"bill chat", "chat", {}, {}});
         const qint64 receipt = lib.add({"bill receipt", "Receipt", {}, {}});
-        const QList<qint64> found = lib.ids(lib.service->search("my bill"));
+        const QList<qint64> found = lib.ids(must(lib.service->search("my bill")));
         QCOMPARE(found, IdList({receipt, chat}));
     }
 
@@ -692,11 +695,11 @@ private slots:
         const Embedding q = lib.embeddings.embed(understood.semanticText());
         lib.index.put(near, mix(q, 0.05, orthogonalTo(q), std::sqrt(1 - 0.0025)));
         lib.index.put(far, mix(q, 0.03, orthogonalTo(q), std::sqrt(1 - 0.0009)));
-        const auto candidates = lib.service->rankCandidates(understood);
+        const auto candidates = must(lib.service->rankCandidates(understood));
         QCOMPARE(candidates.size(), 1);
         QCOMPARE(candidates.first().id, near);
         QVERIFY(std::abs(candidates.first().score - 1.0 / 60) < 1e-12);
-        QCOMPARE(lib.ids(lib.service->search("zebra")), IdList{near});
+        QCOMPARE(lib.ids(must(lib.service->search("zebra"))), IdList{near});
     }
 
     void onlyLowVectorHitsGiveNothing()
@@ -705,7 +708,7 @@ private slots:
         const qint64 id = lib.add({"unrelated words", "", {}, {}});
         const Embedding q = lib.embeddings.embed("zebra zebra");
         lib.index.put(id, orthogonalTo(q));
-        QVERIFY(lib.service->search("zebra").isEmpty());
+        QVERIFY(must(lib.service->search("zebra")).isEmpty());
     }
 
     void deletedRowIsDropped()
@@ -716,10 +719,10 @@ private slots:
         const Embedding q = lib.embeddings.embed(understood.semanticText());
         lib.index.put(987654, q); // no such row any more
         lib.index.put(kept, q);
-        const auto candidates = lib.service->rankCandidates(understood);
+        const auto candidates = must(lib.service->rankCandidates(understood));
         // The vanished row keeps only its rank score.
         QVERIFY(std::abs(scoreOf(candidates, 987654) - 1.0 / 60) < 1e-12);
-        QCOMPARE(lib.ids(lib.service->search("zebra")), IdList{kept});
+        QCOMPARE(lib.ids(must(lib.service->search("zebra"))), IdList{kept});
     }
 
     void personalBoost()
@@ -730,13 +733,13 @@ private slots:
         const qint64 other = lib.add({"quarterly party", "social", {}, {}});
         const qint64 notCandidate = lib.add({"unrelated", "finance", {}, {}});
 
-        const auto before =
-            lib.service->rankCandidates(QueryUnderstanding::understand("quarterly", kMarch12));
+        const auto before = must(
+            lib.service->rankCandidates(QueryUnderstanding::understand("quarterly", kMarch12)));
         // Tokens of "quarterly": the refined text and the keyword text ("quarterly quarterly").
-        lib.personalization->recordOpen("Finance", {"quarterly", "quarterly", "quarterly"}, opened,
-                                        {});
-        const auto after =
-            lib.service->rankCandidates(QueryUnderstanding::understand("quarterly", kMarch12));
+        must(lib.personalization->recordOpen("Finance", {"quarterly", "quarterly", "quarterly"},
+                                             opened, {}));
+        const auto after = must(
+            lib.service->rankCandidates(QueryUnderstanding::understand("quarterly", kMarch12)));
 
         // Own total 3 + category total 3; the other finance screenshot gets the category's 3.
         QVERIFY(std::abs(scoreOf(after, opened) - scoreOf(before, opened) - 0.08 * 6) < 1e-9);
@@ -744,7 +747,7 @@ private slots:
                 1e-9);
         QVERIFY(std::abs(scoreOf(after, other) - scoreOf(before, other)) < 1e-12);
         QVERIFY(std::isnan(scoreOf(after, notCandidate)));
-        QCOMPARE(lib.service->search("quarterly").first().id(), opened);
+        QCOMPARE(must(lib.service->search("quarterly")).first().id(), opened);
     }
 
     void rankedCut()
@@ -756,10 +759,10 @@ private slots:
         for (int i = 0; i < 10; ++i)
             favourites.append(lib.add({"beta", "", {}, {}, true, "/x", "", "", "alpha"}));
         const UnderstoodQuery understood = QueryUnderstanding::understand("alpha is:fav", kMarch12);
-        QCOMPARE(lib.service->rankCandidates(understood).size(), 310);
+        QCOMPARE(must(lib.service->rankCandidates(understood)).size(), 310);
         // The favourites rank 301st and later and are never returned.
-        QVERIFY(lib.service->search("alpha is:fav").isEmpty());
-        QCOMPARE(lib.service->search("alpha").size(), SearchService::resultSize);
+        QVERIFY(must(lib.service->search("alpha is:fav")).isEmpty());
+        QCOMPARE(must(lib.service->search("alpha")).size(), SearchService::resultSize);
     }
 
     void hostileText_data()
@@ -790,13 +793,9 @@ private slots:
         SearchTestLibrary lib(kMarch12);
         const qint64 id = lib.add({"invoice acme", "", {}, {}});
         lib.index.put(id, lib.embeddings.embed("invoice acme"));
-        QList<Screenshot> results;
-        try {
-            results = lib.service->search(raw);
-        } catch (const std::exception& error) {
-            QFAIL(error.what());
-        }
-        QVERIFY(results.size() <= 1);
+        const Result<QList<Screenshot>> results = lib.service->search(raw);
+        QVERIFY2(results.ok(), qPrintable(results.errorMessage()));
+        QVERIFY(results->size() <= 1);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "data/repositories/screenshot_repository.h"
 #include "services/search/local_hashing_embedding_service.h"
 #include "services/search/vector_index.h"
+#include "support/must.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -247,8 +248,8 @@ void TestVectorIndex::loadFromRepository()
     const QStringList texts{"invoice total due", "flight booking", "nothing indexed", "error log"};
     for (int i = 0; i < texts.size(); ++i) {
         const QString name = QStringLiteral("shot%1.png").arg(i);
-        const qint64 id = repository.upsertDiscovered(name, 100 + i, dir.path(), dir.filePath(name),
-                                                      QDateTime::currentDateTime());
+        const qint64 id = must(repository.upsertDiscovered(
+            name, 100 + i, dir.path(), dir.filePath(name), QDateTime::currentDateTime()));
         if (i == 2) {
             continue; // stays without an embedding
         }
@@ -256,19 +257,25 @@ void TestVectorIndex::loadFromRepository()
         result.id = id;
         const Embedding v = embedder.embed(texts[i]);
         result.embedding = EmbeddingService::encode(v);
-        repository.saveIndexResult(result);
+        must(repository.saveIndexResult(result));
         entries.append({id, v});
     }
 
     VectorIndex index;
     index.put(12345, basis(0));
-    index.load(repository);
+    must(index.load(repository));
     QCOMPARE(index.size(), 3);
     QVERIFY(!index.contains(12345));
     const Embedding query = embedder.embed(QStringLiteral("invoice due"));
     const QList<VectorHit> hits = index.topK(query);
     QCOMPARE(hits, referenceTopK(entries, query));
     QCOMPARE(hits.first().id, entries.first().first);
+
+    // A store that cannot be read is an error, never an empty library.
+    db->execute(QStringLiteral("ALTER TABLE screenshots RENAME TO moved_away"));
+    const Status failed = index.load(repository);
+    QVERIFY(!failed.ok());
+    QCOMPARE(failed.errorKind(), ErrorKind::Database);
 }
 
 void TestVectorIndex::slicedLoadMatchesTheRowWalk()
@@ -280,8 +287,8 @@ void TestVectorIndex::slicedLoadMatchesTheRowWalk()
     LocalHashingEmbeddingService embedder;
     for (int i = 0; i < 40; ++i) {
         const QString name = QStringLiteral("shot%1.png").arg(i);
-        const qint64 id = repository.upsertDiscovered(name, 100 + i, dir.path(), dir.filePath(name),
-                                                      QDateTime::currentDateTime());
+        const qint64 id = must(repository.upsertDiscovered(
+            name, 100 + i, dir.path(), dir.filePath(name), QDateTime::currentDateTime()));
         if (i % 5 == 1) {
             continue; // no embedding
         }
@@ -296,11 +303,11 @@ void TestVectorIndex::slicedLoadMatchesTheRowWalk()
             bytes.clear();
         }
         result.embedding = bytes;
-        repository.saveIndexResult(result);
+        must(repository.saveIndexResult(result));
     }
     // Rows deleted in between leave gaps in the ids.
-    repository.deleteByPath(dir.filePath(QStringLiteral("shot10.png")));
-    repository.deleteByPath(dir.filePath(QStringLiteral("shot11.png")));
+    must(repository.deleteByPath(dir.filePath(QStringLiteral("shot10.png"))));
+    must(repository.deleteByPath(dir.filePath(QStringLiteral("shot11.png"))));
 
     VectorIndex walked;
     walked.loadRows(repository.allEmbeddings());
@@ -314,6 +321,7 @@ void TestVectorIndex::slicedLoadMatchesTheRowWalk()
         QVERIFY(sliced.size() <= walked.size());
     }
     QVERIFY(loader.done());
+    QVERIFY(loader.status().ok());
     QVERIFY(slices > 5);
     QCOMPARE(sliced.size(), walked.size());
     for (int probe = 0; probe < 256; probe += 37) {
