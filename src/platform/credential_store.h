@@ -3,21 +3,23 @@
 #include <QHash>
 #include <QString>
 
+#include <QCoroTask>
+
 #include <memory>
 #include <optional>
 
-// Where secrets live (API keys, the backend session, the PKCE verifier). Synchronous on purpose:
-// settings load synchronously at start-up, and secrets are read and written rarely.
+// Where secrets live (API keys, the backend session, the PKCE verifier). Asynchronous: the
+// system's store answers over D-Bus, and the event loop goes on while it does.
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
 
     // The stored secret, or none when there is none or the store cannot be reached.
-    virtual std::optional<QString> read(const QString& key) = 0;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     // False when the store refused or cannot be reached.
-    virtual bool write(const QString& key, const QString& secret) = 0;
+    virtual QCoro::Task<bool> write(QString key, QString secret) = 0;
     // True when the entry is gone afterwards (also when there was none).
-    virtual bool remove(const QString& key) = 0;
+    virtual QCoro::Task<bool> remove(QString key) = 0;
 
     // The platform's store: the Secret Service through QtKeychain (Windows: Credential Manager).
     static std::unique_ptr<CredentialStore> createSystemStore(const QString& service);
@@ -31,25 +33,28 @@ public:
         "password from standard input).");
 };
 
-// Keeps secrets in memory for the life of the object: for tests, and the fallback when no
-// system store answers.
+// Keeps secrets in memory for the life of the object, answering at once: for tests.
 class InMemoryCredentialStore : public CredentialStore {
 public:
-    std::optional<QString> read(const QString& key) override
+    QCoro::Task<std::optional<QString>> read(QString key) override { co_return value(key); }
+    QCoro::Task<bool> write(QString key, QString secret) override
+    {
+        insert(key, secret);
+        co_return true;
+    }
+    QCoro::Task<bool> remove(QString key) override
+    {
+        m_secrets.remove(key);
+        co_return true;
+    }
+
+    // The same without waiting, for tests.
+    std::optional<QString> value(const QString& key) const
     {
         const auto it = m_secrets.constFind(key);
         return it == m_secrets.cend() ? std::nullopt : std::optional<QString>(it.value());
     }
-    bool write(const QString& key, const QString& secret) override
-    {
-        m_secrets.insert(key, secret);
-        return true;
-    }
-    bool remove(const QString& key) override
-    {
-        m_secrets.remove(key);
-        return true;
-    }
+    void insert(const QString& key, const QString& secret) { m_secrets.insert(key, secret); }
 
 private:
     QHash<QString, QString> m_secrets;

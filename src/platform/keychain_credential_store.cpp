@@ -1,31 +1,28 @@
 #include "platform/credential_store.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QCoroSignal>
+#include <QPointer>
 
 #include <qt6keychain/keychain.h>
 
+#include <chrono>
+
 namespace {
 
-// QtKeychain only offers asynchronous jobs; secrets are touched rarely (start-up, saves, sign-in),
-// so each call waits for its job in a local loop, bounded so a hung service cannot freeze the app.
-constexpr int kJobTimeoutMs = 5000;
+// A Secret Service that hangs must not keep a caller waiting for ever.
+constexpr std::chrono::milliseconds kJobTimeout{5000};
 
-bool runJob(QKeychain::Job& job)
+// Starts the job and waits for its end without holding up the event loop; false when it did
+// not end in time. The job deletes itself once it has ended (QtKeychain's auto-delete), also
+// after a caller stopped waiting for it.
+QCoro::Task<bool> run(QKeychain::Job* job)
 {
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
-    job.setAutoDelete(false);
-    job.start();
-    if (!finished) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return finished;
+    // Listening before the start: a job may end inside start() (no service at all).
+    QCoro::Task<std::optional<QKeychain::Job*>> ended =
+        qCoro(job, &QKeychain::Job::finished, kJobTimeout);
+    job->start();
+    const std::optional<QKeychain::Job*> finished = co_await ended;
+    co_return finished.has_value();
 }
 
 class KeychainCredentialStore : public CredentialStore {
@@ -35,32 +32,34 @@ public:
     {
     }
 
-    std::optional<QString> read(const QString& key) override
+    QCoro::Task<std::optional<QString>> read(QString key) override
     {
-        QKeychain::ReadPasswordJob job(m_service);
-        job.setKey(key);
-        if (!runJob(job) || job.error() != QKeychain::NoError) {
-            return std::nullopt;
+        const QPointer<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(m_service));
+        job->setKey(key);
+        const bool finished = co_await run(job.data());
+        if (!finished || !job || job->error() != QKeychain::NoError) {
+            co_return std::nullopt;
         }
-        return job.textData();
+        co_return job->textData();
     }
 
-    bool write(const QString& key, const QString& secret) override
+    QCoro::Task<bool> write(QString key, QString secret) override
     {
-        QKeychain::WritePasswordJob job(m_service);
-        job.setKey(key);
-        job.setTextData(secret);
-        return runJob(job) && job.error() == QKeychain::NoError;
+        const QPointer<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(m_service));
+        job->setKey(key);
+        job->setTextData(secret);
+        const bool finished = co_await run(job.data());
+        co_return finished&& job && job->error() == QKeychain::NoError;
     }
 
-    bool remove(const QString& key) override
+    QCoro::Task<bool> remove(QString key) override
     {
-        QKeychain::DeletePasswordJob job(m_service);
-        job.setKey(key);
-        if (!runJob(job)) {
-            return false;
-        }
-        return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+        const QPointer<QKeychain::DeletePasswordJob> job(
+            new QKeychain::DeletePasswordJob(m_service));
+        job->setKey(key);
+        const bool finished = co_await run(job.data());
+        co_return finished&& job &&
+            (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound);
     }
 
 private:

@@ -29,4 +29,6 @@ signals:
 private:
     SettingsRepository& m_repository;
     AppSettings m_settings;
+    // Whether m_settings holds the credential store's keys (read on the first update).
+    bool m_keysRead = false;
 };

@@ -5,7 +5,7 @@
 // Refuses every secret, as the system's store does when no Secret Service runs.
 class UnavailableCredentialStore : public CredentialStore {
 public:
-    std::optional<QString> read(const QString&) override { return std::nullopt; }
-    bool write(const QString&, const QString&) override { return false; }
-    bool remove(const QString&) override { return false; }
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> write(QString, QString) override { co_return false; }
+    QCoro::Task<bool> remove(QString) override { co_return false; }
 };

@@ -61,15 +61,6 @@ AppSettings SettingsRepository::load() const
     const QVariant stored = m_preferences.value(settingsKey);
     AppSettings settings =
         stored.isValid() ? AppSettings::decode(stored.toString()) : AppSettings();
-
-    // The store's value wins; a key still found in an older document is used when it has none.
-    const auto secret = [this](const QString& entry, const QString& fromDocument) {
-        const QString stored = m_credentials.read(entry).value_or(QString());
-        return stored.isEmpty() ? fromDocument : stored;
-    };
-    settings = settings.withKeys(secret(anthropicKeyEntry, settings.anthropicApiKey()),
-                                 secret(supabaseKeyEntry, settings.supabaseAnonKey()));
-
     if (settings.watchedFolders().isEmpty()) {
         settings = settings.copyWith(defaultScreenshotFolders());
     }
@@ -77,28 +68,66 @@ AppSettings SettingsRepository::load() const
     return settings;
 }
 
-Status SettingsRepository::save(const AppSettings& settings)
+namespace {
+
+// The store's value wins; a key still found in an older document is used when it has none.
+QCoro::Task<QString> storedOr(CredentialStore& credentials, QString entry, QString fromDocument)
 {
-    const std::pair<const QString&, const QString&> secrets[] = {
-        {anthropicKeyEntry, settings.anthropicApiKey()},
-        {supabaseKeyEntry, settings.supabaseAnonKey()},
-    };
-    for (const auto& [entry, secret] : secrets) {
-        if (secret.isEmpty()) {
-            m_credentials.remove(entry);
-        } else if (!m_credentials.write(entry, secret)) {
-            // Never fall back to the clear-text document for a secret.
-            return Error{ErrorKind::CredentialStore,
-                         QStringLiteral("The credential store did not accept %1.").arg(entry)};
-        }
+    const std::optional<QString> stored = co_await credentials.read(entry);
+    co_return stored && !stored->isEmpty() ? *stored : fromDocument;
+}
+
+// Writes the secret, or removes the entry for an empty one; false when the store refused.
+QCoro::Task<bool> keep(CredentialStore& credentials, QString entry, QString secret)
+{
+    if (secret.isEmpty()) {
+        co_await credentials.remove(entry);
+        co_return true;
     }
-    m_preferences.setValue(settingsKey, settings.encode());
-    m_preferences.sync();
-    if (m_preferences.status() != QSettings::NoError) {
-        return Error{ErrorKind::Io, QStringLiteral("The settings could not be written to %1.")
-                                        .arg(m_preferences.fileName())};
+    co_return co_await credentials.write(entry, secret);
+}
+
+Error refused(const QString& entry)
+{
+    return Error{ErrorKind::CredentialStore,
+                 QStringLiteral("The credential store did not accept %1.").arg(entry)};
+}
+
+} // namespace
+
+QCoro::Task<AppSettings> SettingsRepository::withStoredKeys(AppSettings settings) const
+{
+    // Nothing of this repository is read after the first wait: it may be gone by then.
+    CredentialStore& credentials = m_credentials;
+    const QString anthropic =
+        co_await storedOr(credentials, anthropicKeyEntry, settings.anthropicApiKey());
+    const QString supabase =
+        co_await storedOr(credentials, supabaseKeyEntry, settings.supabaseAnonKey());
+    co_return settings.withKeys(anthropic, supabase);
+}
+
+QCoro::Task<Status> SettingsRepository::save(AppSettings settings)
+{
+    // Nothing of this repository is read after the first wait: it may be gone by then.
+    CredentialStore& credentials = m_credentials;
+    QSettings& preferences = m_preferences;
+    const QString anthropic = settings.anthropicApiKey();
+    const QString supabase = settings.supabaseAnonKey();
+    // Never fall back to the clear-text document for a secret.
+    if (!co_await keep(credentials, anthropicKeyEntry, anthropic)) {
+        co_return refused(anthropicKeyEntry);
     }
-    return Done{};
+    if (!co_await keep(credentials, supabaseKeyEntry, supabase)) {
+        co_return refused(supabaseKeyEntry);
+    }
+    preferences.setValue(settingsKey, settings.encode());
+    preferences.sync();
+    if (preferences.status() != QSettings::NoError) {
+        co_return Error{
+            ErrorKind::Io,
+            QStringLiteral("The settings could not be written to %1.").arg(preferences.fileName())};
+    }
+    co_return Done{};
 }
 
 QStringList SettingsRepository::defaultScreenshotFolders()

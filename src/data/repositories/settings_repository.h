@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoroTask>
+
 class CredentialStore;
 class QSettings;
 
@@ -19,9 +21,13 @@ public:
 
     SettingsRepository(QSettings& preferences, CredentialStore& credentials);
 
+    // The document, at once; the keys in the credential store are read by withStoredKeys().
     // Never writes: defaults filled in here are stored by the first save.
     AppSettings load() const;
-    Status save(const AppSettings& settings);
+    // The settings with the keys that the credential store holds.
+    QCoro::Task<AppSettings> withStoredKeys(AppSettings settings) const;
+    // Stores the keys, then the document.
+    QCoro::Task<Status> save(AppSettings settings);
 
     static QStringList defaultScreenshotFolders();
 

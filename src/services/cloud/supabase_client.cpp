@@ -240,7 +240,12 @@ void SupabaseClient::initialize()
 
 QCoro::Task<> SupabaseClient::restore()
 {
-    const std::optional<QString> stored = m_credentials.read(storageKey());
+    const QPointer<SupabaseClient> self(this);
+    const QString key = storageKey();
+    const std::optional<QString> stored = co_await m_credentials.read(key);
+    if (!self) {
+        co_return;
+    }
     std::optional<QJsonObject> json = stored ? parseObject(stored->toUtf8()) : std::nullopt;
     std::optional<AuthSession> session = json ? parseSession(*json) : std::nullopt;
     if (!session) {
@@ -510,19 +515,22 @@ QCoro::Task<Status> SupabaseClient::refreshSession()
 void SupabaseClient::adoptSession(const QJsonObject& sessionJson, AuthSession session,
                                   AuthEvent event)
 {
-    persist(sessionJson);
     useSession(sessionJson, std::move(session), event);
+    // Kept in the background: the session works in memory meanwhile.
+    persist(sessionJson);
 }
 
-bool SupabaseClient::adoptKeptSession(const QJsonObject& sessionJson, AuthSession session)
+QCoro::Task<bool> SupabaseClient::adoptKeptSession(QJsonObject sessionJson, AuthSession session)
 {
     // A session that cannot outlive the process would be gone at the next start without a
     // word: refused while the user can still act on it.
-    if (!persist(sessionJson)) {
-        return false;
+    const QPointer<SupabaseClient> self(this);
+    const bool kept = co_await persist(sessionJson);
+    if (!kept || !self) {
+        co_return false;
     }
     useSession(sessionJson, std::move(session), AuthEvent::SignedIn);
-    return true;
+    co_return true;
 }
 
 void SupabaseClient::useSession(const QJsonObject& sessionJson, AuthSession session,
@@ -547,41 +555,54 @@ void SupabaseClient::announce(AuthState state)
     emit authStateChanged(m_state);
 }
 
-bool SupabaseClient::persist(const QJsonObject& sessionJson)
+QCoro::Task<bool> SupabaseClient::persist(QJsonObject sessionJson)
 {
+    const QPointer<SupabaseClient> self(this);
+    const QString key = storageKey();
     const QString serialized =
         QString::fromUtf8(QJsonDocument(sessionJson).toJson(QJsonDocument::Compact));
-    if (!m_credentials.write(storageKey(), serialized)) {
-        qCWarning(lcCloud) << "the session could not be kept in the credential store";
-        m_preferences.remove(storageKey());
-        m_preferences.sync();
-        return false;
+    const bool kept = co_await m_credentials.write(key, serialized);
+    if (!self) {
+        co_return kept;
     }
-    m_preferences.setValue(storageKey(), QString::fromLatin1(kStoredMarker));
+    if (!kept) {
+        qCWarning(lcCloud) << "the session could not be kept in the credential store";
+        m_preferences.remove(key);
+    } else {
+        m_preferences.setValue(key, QString::fromLatin1(kStoredMarker));
+    }
     m_preferences.sync();
-    return true;
+    co_return kept;
 }
 
 void SupabaseClient::forgetPersisted()
 {
+    // Nobody waits for the removal; the marker goes at once, so no start-up waits for a session.
     m_credentials.remove(storageKey());
     m_preferences.remove(storageKey());
     m_preferences.sync();
 }
 
-bool SupabaseClient::storeVerifier(const QString& verifier)
+QCoro::Task<std::optional<QString>> SupabaseClient::takeVerifier()
 {
-    return m_credentials.write(verifierKey(), verifier);
+    const QString key = verifierKey();
+    std::optional<QString> verifier = co_await m_credentials.read(key);
+    // Read once: the next link needs a new sign-in. Nobody waits for the removal.
+    m_credentials.remove(key);
+    if (verifier && verifier->isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return verifier;
 }
 
-std::optional<QString> SupabaseClient::takeVerifier()
+void SupabaseClient::discardVerifier()
 {
-    std::optional<QString> verifier = m_credentials.read(verifierKey());
     m_credentials.remove(verifierKey());
-    if (verifier && verifier->isEmpty()) {
-        return std::nullopt;
-    }
-    return verifier;
+}
+
+template <typename T> Result<T> SupabaseClient::closedFailure()
+{
+    return closedReply().transportError;
 }
 
 QCoro::Task<Result<AuthSession>> SupabaseClient::requestSession(QString grantType, QJsonObject body)
@@ -601,7 +622,12 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::requestSession(QString grantTyp
         co_return Error{ErrorKind::Network,
                         QStringLiteral("The cloud backend's answer could not be read.")};
     }
-    if (!adoptKeptSession(*json, *session)) {
+    const QPointer<SupabaseClient> self(this);
+    const bool kept = co_await adoptKeptSession(*json, *session);
+    if (!self) {
+        co_return closedFailure<AuthSession>();
+    }
+    if (!kept) {
         co_return Error{ErrorKind::CredentialStore, CredentialStore::unavailableMessage};
     }
     co_return *session;
@@ -616,7 +642,7 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::getSessionFromUrl(QUrl link)
     if (parameters.contains(QStringLiteral("error")) ||
         parameters.contains(QStringLiteral("error_code")) ||
         parameters.contains(QStringLiteral("error_description"))) {
-        takeVerifier();
+        discardVerifier();
         QString message = parameters.value(QStringLiteral("error_description"));
         if (message.isEmpty()) {
             message = parameters.value(QStringLiteral("error"));
@@ -633,7 +659,11 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::getSessionFromUrl(QUrl link)
         co_return Error{ErrorKind::InvalidInput,
                         QStringLiteral("The sign-in link carries no code.")};
     }
-    const std::optional<QString> verifier = takeVerifier();
+    const QPointer<SupabaseClient> self(this);
+    const std::optional<QString> verifier = co_await takeVerifier();
+    if (!self) {
+        co_return closedFailure<AuthSession>();
+    }
     if (!verifier) {
         co_return Error{ErrorKind::InvalidInput,
                         QStringLiteral("No sign-in is waiting for this link.")};
@@ -657,8 +687,14 @@ SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata
 {
     using Answer = std::optional<AuthSession>;
     // The confirmation link comes back with a code that only this verifier redeems.
+    const QPointer<SupabaseClient> self(this);
     const QString verifier = Pkce::generateVerifier();
-    if (!storeVerifier(verifier)) {
+    const QString key = verifierKey();
+    const bool stored = co_await m_credentials.write(key, verifier);
+    if (!self) {
+        co_return closedFailure<Answer>();
+    }
+    if (!stored) {
         co_return Error{ErrorKind::CredentialStore, CredentialStore::unavailableMessage};
     }
     QUrl url = endpoint(Service::Auth, QStringLiteral("/signup"));
@@ -678,18 +714,22 @@ SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata
     const Reply reply =
         co_await send("POST", request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (reply.transportFailed || reply.status < 200 || reply.status >= 300) {
-        takeVerifier();
+        discardVerifier();
         co_return rejected(reply);
     }
     std::optional<QJsonObject> json = parseObject(reply.body);
     if (json && json->contains(QStringLiteral("access_token"))) {
         std::optional<AuthSession> session = parseSession(*json);
-        takeVerifier();
+        discardVerifier();
         if (!session) {
             co_return Error{ErrorKind::Network,
                             QStringLiteral("The cloud backend's answer could not be read.")};
         }
-        if (!adoptKeptSession(*json, *session)) {
+        const bool kept = co_await adoptKeptSession(*json, *session);
+        if (!self) {
+            co_return closedFailure<Answer>();
+        }
+        if (!kept) {
             co_return Error{ErrorKind::CredentialStore, CredentialStore::unavailableMessage};
         }
         co_return Answer(*session);
@@ -698,15 +738,21 @@ SupabaseClient::signUp(QString email, QString password, QJsonObject userMetadata
     if (json && (parseUser(*json) || parseUser(json->value(QStringLiteral("user"))))) {
         co_return Answer(std::nullopt);
     }
-    takeVerifier();
+    discardVerifier();
     co_return Error{ErrorKind::Network,
                     QStringLiteral("The cloud backend's answer could not be read.")};
 }
 
 QCoro::Task<Result<QUrl>> SupabaseClient::oauthSignInUrl(QString provider, QUrl redirectTo)
 {
+    const QPointer<SupabaseClient> self(this);
     const QString verifier = Pkce::generateVerifier();
-    if (!storeVerifier(verifier)) {
+    const QString key = verifierKey();
+    const bool stored = co_await m_credentials.write(key, verifier);
+    if (!self) {
+        co_return closedFailure<QUrl>();
+    }
+    if (!stored) {
         co_return Error{ErrorKind::CredentialStore, CredentialStore::unavailableMessage};
     }
     QUrl url = endpoint(Service::Auth, QStringLiteral("/authorize"));
@@ -733,7 +779,7 @@ QCoro::Task<Status> SupabaseClient::signOut()
             qCWarning(lcCloud) << "sign-out was not confirmed by the backend";
         }
     }
-    takeVerifier();
+    discardVerifier();
     dropSession(AuthEvent::SignedOut);
     co_return Done{};
 }

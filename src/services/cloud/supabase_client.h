@@ -110,14 +110,14 @@ private:
     QCoro::Task<bool> ensureFreshSession();
 
     QCoro::Task<Result<AuthSession>> requestSession(QString grantType, QJsonObject body);
-    // Keeps the session in the credential store (in memory alone when that fails) and uses it.
+    // Uses the session and keeps it in the credential store (in memory alone when that fails).
     void adoptSession(const QJsonObject& sessionJson, AuthSession session, AuthEvent event);
-    // A new sign-in: used only when the credential store kept it.
-    bool adoptKeptSession(const QJsonObject& sessionJson, AuthSession session);
+    // A new sign-in: used only once the credential store kept it.
+    QCoro::Task<bool> adoptKeptSession(QJsonObject sessionJson, AuthSession session);
     void useSession(const QJsonObject& sessionJson, AuthSession session, AuthEvent event);
     void dropSession(AuthEvent event);
     void announce(AuthState state);
-    bool persist(const QJsonObject& sessionJson);
+    QCoro::Task<bool> persist(QJsonObject sessionJson);
     void forgetPersisted();
     QCoro::Task<> restore();
     void onTick();
@@ -126,8 +126,11 @@ private:
     bool isExpiring(const AuthSession& session, std::chrono::seconds margin) const;
 
     QString verifierKey() const;
-    bool storeVerifier(const QString& verifier);
-    std::optional<QString> takeVerifier();
+    // The verifier of the sign-in under way, removed from the store as it is read.
+    QCoro::Task<std::optional<QString>> takeVerifier();
+    void discardVerifier();
+    // What an operation gives when this client went away while it waited for the store.
+    template <typename T> static Result<T> closedFailure();
 
     // The failure a reply stands for: the backend's own message (Rejected) or what went wrong on
     // the way there.

@@ -15,7 +15,18 @@ namespace {
 // A credential store that refuses every write, as a locked or absent keyring does.
 class RefusingStore : public InMemoryCredentialStore {
 public:
-    bool write(const QString&, const QString&) override { return false; }
+    QCoro::Task<bool> write(QString, QString) override { co_return false; }
+};
+
+// Counts how often the store is asked for a secret.
+class CountingStore : public InMemoryCredentialStore {
+public:
+    int reads = 0;
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        ++reads;
+        co_return value(key);
+    }
 };
 } // namespace
 
@@ -105,9 +116,11 @@ private slots:
         prefs->setValue(SettingsRepository::settingsKey,
                         R"({"watchedFolders":[],"indexingPaused":true})");
         prefs->sync();
-        InMemoryCredentialStore store;
+        CountingStore store;
         SettingsRepository repository(*prefs, store);
         const AppSettings loaded = repository.load();
+        // Start-up reads the document alone: it never waits for the credential store.
+        QCOMPARE(store.reads, 0);
         QVERIFY(loaded.indexingPaused());
         QCOMPARE(loaded.watchedFolders(), SettingsRepository::defaultScreenshotFolders());
         QCOMPARE(prefs->value(SettingsRepository::settingsKey).toString(),
@@ -121,20 +134,40 @@ private slots:
                         R"({"watchedFolders":["/w"],"anthropicApiKey":"sk-old"})");
         InMemoryCredentialStore store;
         SettingsRepository repository(*prefs, store);
-        AppSettings loaded = repository.load();
+        AppSettings loaded = QCoro::waitFor(repository.withStoredKeys(repository.load()));
         QCOMPARE(loaded.anthropicApiKey(), QString("sk-old"));
-        QVERIFY(repository.save(loaded).ok());
-        QCOMPARE(store.read(SettingsRepository::anthropicKeyEntry),
+        QVERIFY(QCoro::waitFor(repository.save(loaded)).ok());
+        QCOMPARE(store.value(SettingsRepository::anthropicKeyEntry),
                  std::optional<QString>("sk-old"));
         QVERIFY(!prefs->value(SettingsRepository::settingsKey).toString().contains("sk-old"));
         // The store's value wins over a stale one in a document.
-        store.write(SettingsRepository::anthropicKeyEntry, "sk-new");
-        QCOMPARE(repository.load().anthropicApiKey(), QString("sk-new"));
+        store.insert(SettingsRepository::anthropicKeyEntry, "sk-new");
+        QCOMPARE(QCoro::waitFor(repository.withStoredKeys(repository.load())).anthropicApiKey(),
+                 QString("sk-new"));
 
         RefusingStore refusing;
         SettingsRepository strict(*prefs, refusing);
-        QCOMPARE(strict.save(loaded).errorKind(), ErrorKind::CredentialStore);
+        QCOMPARE(QCoro::waitFor(strict.save(loaded)).errorKind(), ErrorKind::CredentialStore);
         QVERIFY(!prefs->value(SettingsRepository::settingsKey).toString().contains("sk-old"));
+    }
+
+    void firstSaveKeepsTheStoredKeys()
+    {
+        auto prefs = preferences(QStringLiteral("keys.ini"));
+        prefs->setValue(SettingsRepository::settingsKey, R"({"watchedFolders":["/w"]})");
+        InMemoryCredentialStore store;
+        store.insert(SettingsRepository::anthropicKeyEntry, "sk-stored");
+        SettingsRepository repository(*prefs, store);
+        SettingsController controller(repository);
+
+        // The keys were not read at start; the first save reads them first, not over them.
+        const Status saved = QCoro::waitFor(controller.update([](const AppSettings& s) {
+            return s.copyWith(std::nullopt, std::nullopt, QStringList{"tmp"});
+        }));
+        QVERIFY(saved.ok());
+        QCOMPARE(store.value(SettingsRepository::anthropicKeyEntry),
+                 std::optional<QString>("sk-stored"));
+        QCOMPARE(controller.settings().anthropicApiKey(), QString("sk-stored"));
     }
 
     void updateNotifiesBeforeSavingAndKeepsStateOnFailure()

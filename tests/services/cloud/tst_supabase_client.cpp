@@ -193,7 +193,7 @@ void TestSupabaseClient::signInSuccess()
     QVERIFY(!prefsText.contains(session->refreshToken.toUtf8()));
     QVERIFY(!prefsText.contains(session->accessToken.toUtf8()));
     const QJsonObject stored =
-        QJsonDocument::fromJson(f.credentials.read(key).value_or(QString()).toUtf8()).object();
+        QJsonDocument::fromJson(f.credentials.value(key).value_or(QString()).toUtf8()).object();
     QCOMPARE(stored.value("refresh_token").toString(), session->refreshToken);
     QVERIFY(stored.value("expires_at").isDouble());
     QCOMPARE(f.server.refusedRequests(), 0);
@@ -277,7 +277,7 @@ void TestSupabaseClient::signUpWithSession()
     QCOMPARE(body.value("code_challenge").toString().size(), 43);
     QVERIFY(body.value("gotrue_meta_security").isObject());
     // A session came at once: no verifier is left waiting.
-    QVERIFY(!f.credentials.read(f.client->storageKey() + "-code-verifier"));
+    QVERIFY(!f.credentials.value(f.client->storageKey() + "-code-verifier"));
 }
 
 void TestSupabaseClient::signUpAwaitingConfirmation()
@@ -294,7 +294,7 @@ void TestSupabaseClient::signUpAwaitingConfirmation()
     QVERIFY(!f.client->currentSession());
     QCOMPARE(changes.size(), 0);
     const std::optional<QString> verifier =
-        f.credentials.read(f.client->storageKey() + "-code-verifier");
+        f.credentials.value(f.client->storageKey() + "-code-verifier");
     QVERIFY(verifier);
     QCOMPARE(f.lastBody().value("code_challenge").toString(), Pkce::challengeFor(*verifier));
 
@@ -305,7 +305,7 @@ void TestSupabaseClient::signUpAwaitingConfirmation()
     QVERIFY2(session.ok(), qPrintable(session.errorMessage()));
     QCOMPARE(session->user.email, "new@example.com");
     QCOMPARE(changes.size(), 1);
-    QVERIFY(!f.credentials.read(f.client->storageKey() + "-code-verifier"));
+    QVERIFY(!f.credentials.value(f.client->storageKey() + "-code-verifier"));
 }
 
 void TestSupabaseClient::pkceRoundTrip()
@@ -323,7 +323,7 @@ void TestSupabaseClient::pkceRoundTrip()
              QLatin1String(SupabaseClient::kRedirectAddress));
     QCOMPARE(query.queryItemValue("code_challenge_method"), "s256");
     const std::optional<QString> verifier =
-        f.credentials.read(f.client->storageKey() + "-code-verifier");
+        f.credentials.value(f.client->storageKey() + "-code-verifier");
     QVERIFY(verifier);
     QCOMPARE(query.queryItemValue("code_challenge"), Pkce::challengeFor(*verifier));
     QVERIFY(!address->toString().contains(*verifier));
@@ -339,7 +339,7 @@ void TestSupabaseClient::pkceRoundTrip()
     QCOMPARE(changes.size(), 1);
     QCOMPARE(f.last().queryValue("grant_type"), "pkce");
     QCOMPARE(f.lastBody().value("code_verifier").toString(), *verifier);
-    QVERIFY(!f.credentials.read(f.client->storageKey() + "-code-verifier"));
+    QVERIFY(!f.credentials.value(f.client->storageKey() + "-code-verifier"));
 
     // The same link again: no sign-in is waiting for it, and nothing is sent.
     const qsizetype sent = f.server.requests().size();
@@ -378,7 +378,7 @@ void TestSupabaseClient::linkCarryingError()
     QVERIFY(!f.client->currentSession());
     QCOMPARE(f.server.requests().size(), 0);
     // The flow is over: its verifier is gone.
-    QVERIFY(!f.credentials.read(f.client->storageKey() + "-code-verifier"));
+    QVERIFY(!f.credentials.value(f.client->storageKey() + "-code-verifier"));
 }
 
 void TestSupabaseClient::linkWithForeignSchemeIgnored()
@@ -396,7 +396,7 @@ void TestSupabaseClient::linkWithForeignSchemeIgnored()
     QCOMPARE(f.server.requests().size(), 0);
     QCOMPARE(changes.size(), 0);
     // A stray link does not spend the pending sign-in.
-    QVERIFY(f.credentials.read(f.client->storageKey() + "-code-verifier"));
+    QVERIFY(f.credentials.value(f.client->storageKey() + "-code-verifier"));
 }
 
 void TestSupabaseClient::linkWithoutPendingSignIn()
@@ -444,7 +444,7 @@ void TestSupabaseClient::refreshBeforeExpiredRequest()
     QCOMPARE(changes.size(), 1);
     QCOMPARE(f.client->latestAuthState().event, AuthEvent::TokenRefreshed);
     // The stored session follows the rotation.
-    QVERIFY(f.credentials.read(f.client->storageKey())->contains(second.refreshToken));
+    QVERIFY(f.credentials.value(f.client->storageKey())->contains(second.refreshToken));
 }
 
 void TestSupabaseClient::singleRefreshInFlight()
@@ -480,7 +480,7 @@ void TestSupabaseClient::rejectedRefreshOfExpiredSessionSignsOut()
     QCOMPARE(changes.size(), 1);
     QCOMPARE(f.client->latestAuthState().event, AuthEvent::SignedOut);
     QVERIFY(!f.client->hasPersistedSession());
-    QVERIFY(!f.credentials.read(f.client->storageKey()));
+    QVERIFY(!f.credentials.value(f.client->storageKey()));
 }
 
 void TestSupabaseClient::offlineRefreshBacksOff()
@@ -544,7 +544,7 @@ void TestSupabaseClient::clientDeletedMidRefresh()
     QVERIFY(!QCoro::waitFor(std::move(first)).ok());
     QVERIFY(!QCoro::waitFor(std::move(second)).ok());
     QCOMPARE(changes.size(), 0);
-    QVERIFY(f.credentials.read(key));
+    QVERIFY(f.credentials.value(key));
     QVERIFY(f.preferences->contains(key));
 }
 
@@ -591,7 +591,7 @@ void TestSupabaseClient::restoreExpiredSessionRefreshes()
 void TestSupabaseClient::restoreUnreadableSession()
 {
     Fixture f;
-    f.credentials.write(f.client->storageKey(), QStringLiteral("{\"access_token\": 12"));
+    f.credentials.insert(f.client->storageKey(), QStringLiteral("{\"access_token\": 12"));
     f.preferences->setValue(f.client->storageKey(), SupabaseClient::kStoredMarker);
 
     auto restarted = f.newClient();
@@ -600,7 +600,7 @@ void TestSupabaseClient::restoreUnreadableSession()
     QCOMPARE(restarted->latestAuthState().event, AuthEvent::InitialSession);
     QVERIFY(!restarted->latestAuthState().session);
     QVERIFY(!restarted->hasPersistedSession());
-    QVERIFY(!f.credentials.read(f.client->storageKey()));
+    QVERIFY(!f.credentials.value(f.client->storageKey()));
     QVERIFY(!QCoro::waitFor(restarted->waitForRestoredSession(120ms)));
     QCOMPARE(f.server.requests().size(), 0);
 }
@@ -620,7 +620,7 @@ void TestSupabaseClient::signOut()
     QCOMPARE(changes.size(), 1);
     QCOMPARE(f.client->latestAuthState().event, AuthEvent::SignedOut);
     QVERIFY(!f.client->hasPersistedSession());
-    QVERIFY(!f.credentials.read(f.client->storageKey()));
+    QVERIFY(!f.credentials.value(f.client->storageKey()));
 
     // Signing out with the backend out of reach still ends the session on this device.
     f.signIn();
@@ -860,7 +860,7 @@ void TestSupabaseClient::noSecretInLogs()
         const AuthSession session = f.signIn();
         secrets << session.accessToken << session.refreshToken << f.server.apiKey();
         QCoro::waitFor(f.client->oauthSignInUrl("google", QUrl(SupabaseClient::kRedirectAddress)));
-        secrets << f.credentials.read(f.client->storageKey() + "-code-verifier").value_or("-");
+        secrets << f.credentials.value(f.client->storageKey() + "-code-verifier").value_or("-");
         f.server.revokeAllTokens();
         QCoro::waitFor(f.client->refreshSession());
         f.signIn();
