@@ -197,6 +197,70 @@ Item {
             tryCompare(child(menuButton, "collectionMenu"), "visible", false)
         }
 
+        // Presses Tab until `target` has the keys; a focus chain that never reaches it fails.
+        function tabTo(target) {
+            for (let i = 0; i < 20 && !target.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(target.activeFocus, "Tab never reached " + target.objectName)
+        }
+
+        function typeText(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        // A user without a pointer creates, renames and deletes a collection, and the keys stay
+        // on the page after each dialog and menu closes.
+        function test_createRenameDeleteByKeyboard() {
+            const other = testLibrary.createCollection("Older")
+            const page = showList()
+            tryVerify(() => card(page, other) !== null)
+            card(page, other).forceActiveFocus()
+
+            const newButton = findChild(page, "newCollectionButton")
+            verify(newButton !== null)
+            tabTo(newButton)
+            keyClick(Qt.Key_Space)
+            const create = child(page, "createCollectionDialog")
+            tryCompare(create, "opened", true)
+            tryCompare(child(create.contentItem, "collectionNameField"), "activeFocus", true)
+            typeText("Trips")
+            keyClick(Qt.Key_Return)
+            tryCompare(create, "visible", false)
+            tryCompare(collectionsModel.list, "count", 2)
+            const id = collectionsModel.list.idAt(0)
+            compare(testLibrary.collection(id).name, "Trips")
+            // The keys are on the new collection's card.
+            tryVerify(() => card(page, id) !== null && card(page, id).activeFocus, 1000,
+                      "the keys did not land on the new card")
+            const menuButton = child(card(page, id), "collectionMenuButton")
+            tabTo(menuButton)
+            keyClick(Qt.Key_Space)
+            const menu = child(menuButton, "collectionMenu")
+            tryCompare(menu, "opened", true)
+            keyClick(Qt.Key_Down)
+            compare(menu.currentIndex, 0)
+            keyClick(Qt.Key_Return)
+            const rename = child(page, "renameCollectionDialog")
+            tryCompare(rename, "opened", true)
+            tryCompare(child(rename.contentItem, "collectionNameField"), "activeFocus", true)
+            typeText("Flights")
+            keyClick(Qt.Key_Return)
+            tryCompare(rename, "visible", false)
+            tryCompare(findChild(card(page, id), "collectionName"), "text", "Flights")
+            tryVerify(() => menuButton.activeFocus, 1000, "the keys did not return to the menu button")
+
+            keyClick(Qt.Key_Space)
+            tryCompare(menu, "opened", true)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            compare(menu.currentIndex, 1)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => card(page, id) === null)
+            compare(testLibrary.collection(id).name, undefined)
+            tryVerify(() => card(page, other).activeFocus, 1000, "the keys did not move to the remaining card")
+        }
+
         function test_unusualNamesAreStoredAsTypedAndCut() {
             const longName = "w".repeat(10000)
             const multiline = "Tax\n2025"

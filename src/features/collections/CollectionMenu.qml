@@ -9,6 +9,9 @@ IconButton {
 
     property var collectionId
     property string collectionName
+    // Rename opens its dialog only once the menu has closed and handed the keys back here, so
+    // that the dialog returns them to this button.
+    property bool renamePending: false
     signal renameRequested()
 
     objectName: "collectionMenuButton"
@@ -23,11 +26,18 @@ IconButton {
         objectName: "collectionMenu"
         y: button.height + 4
         x: button.width - width
+        onClosed: {
+            button.forceActiveFocus()
+            if (button.renamePending) {
+                button.renamePending = false
+                button.renameRequested()
+            }
+        }
 
         MenuItem {
             objectName: "renameCollection"
             text: "Rename"
-            onTriggered: button.renameRequested()
+            onTriggered: button.renamePending = true
         }
         MenuItem {
             objectName: "deleteCollection"

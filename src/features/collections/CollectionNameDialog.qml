@@ -11,6 +11,8 @@ Dialog {
 
     property string initialText
     property string confirmText: "Create"
+    // Where the keys were when the dialog opened: they go back there when it closes.
+    property Item returnFocusTo: null
     signal submitted(string text)
 
     parent: Overlay.overlay
@@ -20,18 +22,29 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+    function restoreFocus() {
+        if (returnFocusTo)
+            returnFocusTo.forceActiveFocus()
+        returnFocusTo = null
+    }
+
     function submit() {
         const text = loader.item ? loader.item.text : ""
         dialog.close()
         dialog.submitted(text)
     }
 
+    onAboutToShow: returnFocusTo = parent ? parent.Window.activeFocusItem : null
     onOpened: {
         loader.active = true
         loader.item.forceActiveFocus()
         loader.item.selectAll()
     }
-    onClosed: loader.active = false
+    onClosed: {
+        loader.active = false
+        // Later: the popup hands the keys to the window's content as it finishes closing.
+        Qt.callLater(dialog.restoreFocus)
+    }
 
     contentItem: ColumnLayout {
         spacing: 20

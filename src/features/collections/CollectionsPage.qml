@@ -13,6 +13,9 @@ Item {
     property int collectionId: -1
     readonly property var collections: collectionsModel.list
     readonly property bool empty: collections.count === 0
+    // A collection just created here: its card takes the keys as soon as it appears.
+    property var arrivingId: -1
+
 
     function startCreate() {
         createDialog.open()
@@ -83,9 +86,29 @@ Item {
             }
         }
 
-        delegate: Item {
+        // A scope, so that the grid's current cell hands the keys on to its card: after a
+        // collection is created or deleted they land on a card, not on an empty cell.
+        delegate: FocusScope {
+            id: cell
+
+            readonly property bool arriving: model.collectionId === page.arrivingId
+
+            // Later, once the grid has placed the new row: until then an insertion moves the
+            // grid's current cell, and the keys with it.
+            function takeKeys() {
+                Qt.callLater(cell.focusNow)
+            }
+
+            function focusNow() {
+                grid.currentIndex = index
+                cell.forceActiveFocus()
+                page.arrivingId = -1
+            }
+
             width: grid.cellWidth
             height: grid.cellHeight
+            onArrivingChanged: if (arriving) takeKeys()
+            Component.onCompleted: if (arriving) takeKeys()
 
             FadeIn {
                 width: grid.tileWidth
@@ -116,7 +139,13 @@ Item {
         objectName: "createCollectionDialog"
         title: "New collection"
         confirmText: "Create"
-        onSubmitted: (text) => collectionsModel.create(text)
+        onSubmitted: (text) => {
+            const id = collectionsModel.create(text)
+            if (id >= 0) {
+                createDialog.returnFocusTo = null
+                page.arrivingId = id
+            }
+        }
     }
 
     CollectionNameDialog {
