@@ -60,9 +60,7 @@ QCoro::Task<void> startServices(LorimekApp& ui, SingleInstance& instance, Sessio
     options.arguments = arguments;
     options.clientFactory = [](const AppSecrets& secrets, QSettings& preferences,
                                CredentialStore& credentials) -> std::unique_ptr<BackendClient> {
-        return std::make_unique<SupabaseClient>(QUrl(secrets.supabaseUrl()),
-                                                secrets.supabasePublishableKey(), preferences,
-                                                credentials);
+        return SupabaseClient::create(secrets, preferences, credentials);
     };
     try {
         auto started = co_await AppCore::start(std::move(options));

@@ -116,9 +116,7 @@ QCoro::Task<int> CliApplication::run()
         }
         options.clientFactory = [](const AppSecrets& secrets, QSettings& preferences,
                                    CredentialStore& credentials) -> std::unique_ptr<BackendClient> {
-            return std::make_unique<SupabaseClient>(QUrl(secrets.supabaseUrl()),
-                                                    secrets.supabasePublishableKey(), preferences,
-                                                    credentials);
+            return SupabaseClient::create(secrets, preferences, credentials);
         };
         auto started = co_await AppCore::start(std::move(options));
         if (!started.ok()) {

@@ -70,6 +70,9 @@ private slots:
     void initTestCase();
     void signInWithoutSecretServiceFails();
     void signedInIndexUsesTheCloudEnrichment();
+    void stalledSignInEndsWithATimeOut();
+    void backendErrorTextIsPrintedClean();
+    void eachLibraryHasItsOwnSession();
 };
 
 void TestCliAccount::initTestCase()
@@ -136,6 +139,111 @@ void TestCliAccount::signedInIndexUsesTheCloudEnrichment()
     const QJsonObject row = json(runServed(cli, {"show", "--json", shot}, {}).out).object();
     QCOMPARE(row.value("title").toString(), QString("Harbour invoice"));
     QCOMPARE(row.value("category").toString(), QString("receipt"));
+}
+
+namespace {
+
+bool hasKeyring()
+{
+    return !QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty() &&
+           !QStandardPaths::findExecutable("dbus-run-session").isEmpty();
+}
+
+// An answer that arrives one byte every 20 ms: 20 s for the whole of it.
+LoopbackResponse trickling(const QJsonValue& value)
+{
+    LoopbackResponse response = LoopbackResponse::json(200, value);
+    response.body += QByteArray(1000, ' ');
+    response.dribble = std::chrono::milliseconds(20);
+    return response;
+}
+
+} // namespace
+
+void TestCliAccount::stalledSignInEndsWithATimeOut()
+{
+    LoopbackBackendServer server;
+    QVERIFY(server.listen());
+    server.addUser(QLatin1String(kEmail), QLatin1String(kPassword), QStringLiteral("Ada"));
+    server.script("/auth/v1/token", trickling(QJsonObject{{"access_token", "a"}}));
+    Cli cli;
+    cli.extra.insert("LORIMEK_SUPABASE_URL", server.url().toString());
+    cli.extra.insert("LORIMEK_SUPABASE_PUBLISHABLE_KEY", server.apiKey());
+    cli.extra.insert("LORIMEK_BACKEND_DEADLINE_MS", "300");
+
+    const Run signIn =
+        runServed(cli, {"account", "signin", QLatin1String(kEmail)}, QByteArray(kPassword) + '\n');
+
+    QCOMPARE(signIn.exitCode, 1);
+    QVERIFY2(!signIn.out.contains("Signed in"), qPrintable(signIn.out));
+    QVERIFY2(signIn.err.contains("Sign-in failed: The cloud backend did not answer in time"),
+             qPrintable(signIn.err));
+    QVERIFY2(signIn.err.contains("timed out after 0.3 s"), qPrintable(signIn.err));
+}
+
+void TestCliAccount::backendErrorTextIsPrintedClean()
+{
+    LoopbackBackendServer server;
+    QVERIFY(server.listen());
+    // A message that would retitle the terminal, clear it and colour the rest.
+    server.script("/auth/v1/token",
+                  LoopbackResponse::json(
+                      400, QJsonObject{{"code", "invalid_credentials"},
+                                       {"message", "\x1b]0;owned\x07\x1b[2J\x1b[H\x1b[31mInvalid "
+                                                   "login\x1b[0m\r\ncredentials\x08\x7f"}}));
+    Cli cli;
+    cli.extra.insert("LORIMEK_SUPABASE_URL", server.url().toString());
+    cli.extra.insert("LORIMEK_SUPABASE_PUBLISHABLE_KEY", server.apiKey());
+
+    const Run signIn =
+        runServed(cli, {"account", "signin", QLatin1String(kEmail)}, QByteArray(kPassword) + '\n');
+
+    QCOMPARE(signIn.exitCode, 1);
+    // The prompt, then the message alone on its line.
+    QCOMPARE(nonEmptyLines(signIn.err), QStringList{"Password: Invalid login credentials"});
+}
+
+void TestCliAccount::eachLibraryHasItsOwnSession()
+{
+    if (!hasKeyring()) {
+        QSKIP("needs gnome-keyring and dbus (scripts/install-deps)");
+    }
+    LoopbackBackendServer server;
+    QVERIFY(server.listen());
+    server.addUser(QLatin1String(kEmail), QLatin1String(kPassword), QStringLiteral("Ada"));
+    Cli cli;
+    cli.extra.insert("LORIMEK_SUPABASE_URL", server.url().toString());
+    cli.extra.insert("LORIMEK_SUPABASE_PUBLISHABLE_KEY", server.apiKey());
+    cli.extra.insert("LORIMEK_TEST_KEYRING_PASSWORD", "keyring password");
+    cli.extra.insert("LORIMEK_BACKEND_DEADLINE_MS", "300");
+    cli.runAs = withKeyring();
+    const QString first = cli.dir.filePath("first");
+    const QString second = cli.dir.filePath("second");
+
+    cli.data = first;
+    const Run signIn =
+        runServed(cli, {"account", "signin", QLatin1String(kEmail)}, QByteArray(kPassword) + '\n');
+    QVERIFY2(signIn.exitCode == 0, qPrintable(signIn.err));
+
+    // The other library, in the same keyring, is signed out; signing out there leaves the first.
+    cli.data = second;
+    QCOMPARE(nonEmptyLines(runServed(cli, {"account", "status"}, {}).out),
+             QStringList{"Not signed in"});
+    QCOMPARE(runServed(cli, {"account", "signout"}, {}).exitCode, 0);
+    cli.data = first;
+    const Run status = runServed(cli, {"account", "status"}, {});
+    QCOMPARE(status.exitCode, 0);
+    QCOMPARE(nonEmptyLines(status.out).value(0), "Signed in as " + QLatin1String(kEmail));
+
+    // A profile read that trickles in ends at the deadline: what the session tells, and the
+    // time-out as an error.
+    server.script("/rest/v1/profiles", trickling(QJsonArray{}));
+    const Run stalled = runServed(cli, {"account", "status"}, {});
+    QCOMPARE(stalled.exitCode, 1);
+    QCOMPARE(nonEmptyLines(stalled.out).value(0), "Signed in as " + QLatin1String(kEmail));
+    QVERIFY2(stalled.err.contains("The profile could not be read: The cloud backend did not "
+                                  "answer in time"),
+             qPrintable(stalled.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliAccount)

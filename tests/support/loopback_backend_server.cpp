@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <memory>
+
 namespace {
 
 QString newId()
@@ -166,13 +168,66 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const LoopbackResponse& resp
     for (const auto& [name, value] : response.headers) {
         head += name + ": " + value + "\r\n";
     }
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    const qint64 length = response.streamedSize > 0 ? response.streamedSize : response.body.size();
+    if (response.announceLength) {
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    }
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    ++m_answered;
+    if (response.dribble.count() > 0) {
+        dribble(socket, response);
+        return;
+    }
+    if (response.streamedSize > 0) {
+        stream(socket, response);
+        return;
+    }
     socket->write(response.truncate ? response.body.left(response.body.size() / 2) : response.body);
     socket->flush();
     socket->disconnectFromHost();
-    ++m_answered;
+}
+
+void LoopbackHttpServer::dribble(QTcpSocket* socket, const LoopbackResponse& response)
+{
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = response.body] {
+        if (*sent >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+        socket->flush();
+    });
+    timer->start(response.dribble);
+}
+
+void LoopbackHttpServer::stream(QTcpSocket* socket, const LoopbackResponse& response)
+{
+    // Topped up only while little is waiting in the socket, so what went out is what the
+    // client read (or the kernel holds for it).
+    constexpr qint64 chunkSize = 64 * 1024;
+    auto left = std::make_shared<qint64>(response.streamedSize);
+    QByteArray chunk;
+    while (!response.body.isEmpty() && chunk.size() < chunkSize) {
+        chunk += response.body;
+    }
+    const auto topUp = [this, socket, left, chunk] {
+        while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < chunkSize) {
+            const QByteArray piece = chunk.left(qsizetype(std::min<qint64>(*left, chunk.size())));
+            socket->write(piece);
+            *left -= piece.size();
+            m_streamedBodyBytes += piece.size();
+        }
+        if (*left == 0 && socket->bytesToWrite() == 0) {
+            socket->disconnectFromHost();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 // ---------------------------------------------------------------------------------------------

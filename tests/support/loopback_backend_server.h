@@ -13,6 +13,8 @@
 #include <chrono>
 #include <functional>
 
+class QTcpSocket;
+
 // One request as the loopback server received it.
 struct LoopbackRequest {
     QByteArray method;
@@ -36,6 +38,11 @@ struct LoopbackResponse {
     std::chrono::milliseconds delay{0}; // wait before answering
     bool truncate = false;              // announce the whole body, send half of it, then close
     bool hang = false;                  // never answer
+    // Send the body one byte at a time, this long apart (each byte restarts a transfer time-out).
+    std::chrono::milliseconds dribble{0};
+    // Repeat the body up to this many bytes, written only as fast as the client takes them.
+    qint64 streamedSize = 0;
+    bool announceLength = true; // false: no Content-Length, the body ends when the server closes
 
     static LoopbackResponse json(int status, const QJsonValue& value);
     void addHeader(const QByteArray& name, const QByteArray& value)
@@ -61,15 +68,20 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Answers written so far (a delayed answer counts once it has gone out).
     int answeredCount() const { return m_answered; }
+    // Body bytes of streamed answers handed to the connection so far.
+    qint64 streamedBodyBytes() const { return m_streamedBodyBytes; }
 
 private:
     void accept();
-    void answer(class QTcpSocket* socket, const LoopbackResponse& response);
+    void answer(QTcpSocket* socket, const LoopbackResponse& response);
+    void dribble(QTcpSocket* socket, const LoopbackResponse& response);
+    void stream(QTcpSocket* socket, const LoopbackResponse& response);
 
     Handler m_handler;
     QTcpServer m_server;
     QList<LoopbackRequest> m_requests;
     int m_answered = 0;
+    qint64 m_streamedBodyBytes = 0;
 };
 
 // A stand-in for the cloud backend speaking its auth, rest, storage and functions endpoints.
@@ -123,6 +135,7 @@ public:
     // Requests refused for a missing or wrong apikey or bearer.
     int refusedRequests() const { return m_refused; }
     int answeredRequests() const { return m_http.answeredCount(); }
+    qint64 streamedBodyBytes() const { return m_http.streamedBodyBytes(); }
 
 private:
     struct User {

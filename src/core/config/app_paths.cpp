@@ -1,7 +1,26 @@
 #include "core/config/app_paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+QString AppPaths::canonicalFolder(const QString& directory)
+{
+    const QFileInfo info(directory);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QString AppPaths::defaultSupportDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Lorimek");
+}
+
+bool AppPaths::isDefaultLibrary(const QString& directory)
+{
+    return canonicalFolder(directory) == canonicalFolder(defaultSupportDirectory());
+}
 
 AppPaths AppPaths::resolve(const QString& overrideDirectory, const QProcessEnvironment& environment)
 {
@@ -14,9 +33,7 @@ AppPaths AppPaths::resolve(const QString& overrideDirectory, const QProcessEnvir
         paths.m_supportDirectory = QDir(chosen).absolutePath();
         paths.m_overridden = true;
     } else {
-        paths.m_supportDirectory =
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-            QStringLiteral("/Lorimek");
+        paths.m_supportDirectory = defaultSupportDirectory();
     }
     return paths;
 }

@@ -16,6 +16,13 @@ public:
             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
     const QString& supportDirectory() const { return m_supportDirectory; }
+    // The platform's folder of the default library (what resolve() gives without an override).
+    static QString defaultSupportDirectory();
+    // Whether `directory` is the default library's folder (symbolic links resolved).
+    static bool isDefaultLibrary(const QString& directory);
+    // The folder's path with symbolic links resolved; its cleaned absolute path while it does not
+    // exist.
+    static QString canonicalFolder(const QString& directory);
     QString databaseFolder() const;
     bool isOverridden() const { return m_overridden; }
 

@@ -1,5 +1,7 @@
 #include "core/config/app_secrets.h"
 
+#include "core/config/app_paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -28,7 +30,17 @@ AppSecrets AppSecrets::load(const QString& supportDirectory, const QProcessEnvir
             }
         }
     }
-    return AppSecrets(url.trimmed(), key.trimmed());
+    AppSecrets secrets(url.trimmed(), key.trimmed());
+    if (!AppPaths::isDefaultLibrary(supportDirectory)) {
+        secrets.m_sessionScope = AppPaths::canonicalFolder(supportDirectory);
+    }
+    bool ok = false;
+    const qint64 deadline =
+        environment.value(QStringLiteral("LORIMEK_BACKEND_DEADLINE_MS")).trimmed().toLongLong(&ok);
+    if (ok && deadline > 0) {
+        secrets.m_requestDeadline = std::chrono::milliseconds(deadline);
+    }
+    return secrets;
 }
 
 bool AppSecrets::hasSupabase() const

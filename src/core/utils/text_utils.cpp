@@ -186,3 +186,125 @@ QString TextUtils::firstMeaningfulLine(const QString& text)
     }
     return QString();
 }
+
+namespace {
+
+constexpr char16_t kEscape = 0x1B;
+constexpr char16_t kBell = 0x07;
+constexpr char16_t kCsi = 0x9B;
+constexpr char16_t kStringTerminator = 0x9C;
+
+bool isC1(char16_t c)
+{
+    return c >= 0x80 && c <= 0x9F;
+}
+
+// Controls that open a string ended by ST (or BEL): DCS, SOS, OSC, PM, APC.
+bool opensString(char16_t c)
+{
+    return c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F;
+}
+
+// Embedding, override and isolate controls: they reorder what follows on screen.
+bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The index after the control sequence whose C1 introducer `kind` ended just before `at`.
+qsizetype skipControl(const QString& text, qsizetype at, char16_t kind)
+{
+    const qsizetype size = text.size();
+    if (kind == kCsi) {
+        // Parameter and intermediate bytes, then one final byte.
+        while (at < size && text.at(at).unicode() >= 0x20 && text.at(at).unicode() <= 0x3F) {
+            ++at;
+        }
+        if (at < size && text.at(at).unicode() >= 0x40 && text.at(at).unicode() <= 0x7E) {
+            ++at;
+        }
+        return at;
+    }
+    if (!opensString(kind)) {
+        return at;
+    }
+    // The string's content is never shown, terminated or not.
+    while (at < size) {
+        const char16_t c = text.at(at).unicode();
+        ++at;
+        if (c == kBell || c == kStringTerminator) {
+            break;
+        }
+        if (c == kEscape && at < size && text.at(at) == u'\\') {
+            ++at;
+            break;
+        }
+    }
+    return at;
+}
+
+} // namespace
+
+QString TextUtils::printable(const QString& text, LineBreaks lineBreaks)
+{
+    QString clean;
+    clean.reserve(text.size());
+    const auto endLine = [&clean] {
+        while (clean.endsWith(u' ')) {
+            clean.chop(1);
+        }
+        clean.append(u'\n');
+    };
+    const auto space = [&clean] {
+        if (!clean.isEmpty() && !clean.endsWith(u' ') && !clean.endsWith(u'\n')) {
+            clean.append(u' ');
+        }
+    };
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    while (at < size) {
+        const char16_t c = text.at(at).unicode();
+        ++at;
+        if (c == kEscape) {
+            if (at >= size) {
+                break;
+            }
+            const char16_t next = text.at(at).unicode();
+            if (next >= 0x40 && next <= 0x5F) {
+                // The 7-bit form of a C1 control.
+                at = skipControl(text, at + 1, char16_t(next + 0x40));
+            } else {
+                // Intermediate bytes, then one final byte.
+                while (at < size && text.at(at).unicode() >= 0x20 &&
+                       text.at(at).unicode() <= 0x2F) {
+                    ++at;
+                }
+                if (at < size && text.at(at).unicode() >= 0x30 && text.at(at).unicode() <= 0x7E) {
+                    ++at;
+                }
+            }
+            continue;
+        }
+        if (isC1(c)) {
+            at = skipControl(text, at, c);
+            continue;
+        }
+        if (c == u'\n' || (c == u'\r' && (at >= size || text.at(at) != u'\n'))) {
+            if (lineBreaks == LineBreaks::Keep) {
+                endLine();
+            } else {
+                space();
+            }
+            continue;
+        }
+        if (c == u' ' || c == u'\t' || c == u'\v' || c == u'\f') {
+            space();
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F || isBidiControl(c)) {
+            continue;
+        }
+        clean.append(QChar(c));
+    }
+    return clean.trimmed();
+}

@@ -10,6 +10,7 @@ class QRegularExpression;
 // what a word is. Lengths and cuts are in UTF-16 code units.
 class TextUtils {
 public:
+    enum class LineBreaks { Flatten, Keep };
     // Longest text `truncate` returns; longest line `firstMeaningfulLine` returns.
     static constexpr int maxSummaryLength = 180;
     static constexpr int maxLineLength = 64;
@@ -34,6 +35,13 @@ public:
     // Whether `token` reads as a whole signed 64-bit integer: decimal digits with an optional
     // leading "+", or "0x" and hexadecimal digits.
     static bool readsAsInteger(const QString& token);
+
+    // Text from elsewhere (a server's message, a link) made safe to print on a terminal or show in
+    // the window: escape sequences (CSI, OSC, DCS and the other string controls, two-character
+    // escapes, and their C1 forms) go whole; every other C0 or C1 control, DEL and the
+    // bidirectional overrides go; tab, line feed and carriage return read as a space, or line
+    // feeds stay with LineBreaks::Keep. Runs of spaces become one; the ends are trimmed.
+    static QString printable(const QString& text, LineBreaks lineBreaks = LineBreaks::Flatten);
 
     // "[A-Za-z0-9_#@\+]+", compiled once.
     static const QRegularExpression& _tokenRe();

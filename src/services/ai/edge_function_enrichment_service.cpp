@@ -1,6 +1,7 @@
 #include "services/ai/edge_function_enrichment_service.h"
 
 #include "core/utils/image_encoding.h"
+#include "core/utils/text_utils.h"
 #include "services/ai/enrichment_categories.h"
 #include "services/cloud/backend_client.h"
 
@@ -78,8 +79,10 @@ std::optional<EnrichmentResult> EdgeFunctionEnrichmentService::readAnswer(const 
     if (!EnrichmentCategories::isKnown(result.category)) {
         result.category = QStringLiteral("other");
     }
+    // Titles, summaries and tags are printed on terminals and shown in the window: the
+    // function's text comes without control characters.
     for (const QJsonValue& element : tagsValue.toArray()) {
-        QString tag = tagText(element).toLower().trimmed();
+        QString tag = TextUtils::printable(tagText(element)).toLower();
         if (tag.isEmpty()) {
             continue;
         }
@@ -88,8 +91,8 @@ std::optional<EnrichmentResult> EdgeFunctionEnrichmentService::readAnswer(const 
             break;
         }
     }
-    result.title = title->value_or(QString()).trimmed();
-    result.summary = summary->value_or(QString()).trimmed();
+    result.title = TextUtils::printable(title->value_or(QString()));
+    result.summary = TextUtils::printable(summary->value_or(QString()));
 
     if (result.title.isEmpty() && result.tags.isEmpty()) {
         return std::nullopt;

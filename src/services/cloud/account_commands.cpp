@@ -28,12 +28,21 @@ std::optional<QString> readPassword(QTextStream& input, QTextStream& err)
     return password;
 }
 
-QCoro::Task<int> status(CloudSyncService& cloud, bool json, QTextStream& out)
+QCoro::Task<int> status(CloudSyncService& cloud, bool json, QTextStream& out, QTextStream& err)
 {
     const std::optional<AuthUser> user = cloud.currentUser();
     std::optional<AppProfile> profile;
+    // A backend that cannot be reached or read in time fails the command (after what the session
+    // itself tells); a refusal to show the profile row does not, the session's user stands in.
+    int exitCode = 0;
     if (user) {
-        profile = co_await cloud.loadProfile();
+        const CloudSyncService::ProfileReading reading = co_await cloud.readProfile();
+        profile = reading.profile;
+        if (reading.problem && (reading.problem->kind == ErrorKind::Timeout ||
+                                reading.problem->kind == ErrorKind::Network)) {
+            err << "The profile could not be read: " << reading.problem->message << Qt::endl;
+            exitCode = 1;
+        }
     }
     if (json) {
         QJsonObject report{{QStringLiteral("configured"), cloud.isConfigured()},
@@ -48,7 +57,7 @@ QCoro::Task<int> status(CloudSyncService& cloud, bool json, QTextStream& out)
                                                : QJsonValue(QJsonValue::Null));
         }
         out << QJsonDocument(report).toJson(QJsonDocument::Compact) << Qt::endl;
-        co_return 0;
+        co_return exitCode;
     }
     if (!cloud.isConfigured()) {
         out << "Not signed in (" << CloudSyncService::notConfiguredMessage << ")" << Qt::endl;
@@ -56,7 +65,7 @@ QCoro::Task<int> status(CloudSyncService& cloud, bool json, QTextStream& out)
     }
     if (!user || !profile) {
         out << "Not signed in" << Qt::endl;
-        co_return 0;
+        co_return exitCode;
     }
     out << "Signed in as " << profile->email() << Qt::endl
         << "Name: " << profile->displayName() << Qt::endl
@@ -65,7 +74,7 @@ QCoro::Task<int> status(CloudSyncService& cloud, bool json, QTextStream& out)
         out << "Member since: " << profile->createdAt()->toString(QStringLiteral("MMMM yyyy"))
             << Qt::endl;
     }
-    co_return 0;
+    co_return exitCode;
 }
 
 } // namespace
@@ -82,7 +91,7 @@ QCoro::Task<int> runAccountCommand(QStringList arguments, CloudSyncService& clou
         if (!arguments.isEmpty() && arguments != QStringList{QStringLiteral("--json")}) {
             co_return usage(err);
         }
-        co_return co_await status(cloud, !arguments.isEmpty(), out);
+        co_return co_await status(cloud, !arguments.isEmpty(), out, err);
     }
 
     if (command == QLatin1String("signout")) {

@@ -11,7 +11,9 @@ class CloudSyncService;
 //   signin EMAIL               password read as one line from `input`
 //   signup EMAIL [--name NAME] password read as one line from `input`
 //   signout
-//   status [--json]            signed in or not, e-mail, display name, initials
+//   status [--json]            signed in or not, e-mail, display name, initials; fails (after
+//                              printing what the session tells) when the backend cannot be
+//                              reached or read in time
 // Error texts are printed to `err` as the account operations give them. Gives the exit code:
 // 0 on success, 1 when the operation failed, 2 for a usage error.
 QCoro::Task<int> runAccountCommand(QStringList arguments, CloudSyncService& cloud,

@@ -1,5 +1,6 @@
 #include "services/cloud/app_profile.h"
 
+#include "core/utils/text_utils.h"
 #include "services/cloud/backend_time.h"
 
 #include <QRegularExpression>
@@ -38,7 +39,8 @@ AppProfile AppProfile::build(const AuthUser& user, const std::optional<QJsonObje
     if (!createdAt && user.createdAt.isValid()) {
         createdAt = user.createdAt;
     }
-    return AppProfile(email, fullName, createdAt);
+    // Both come from the backend and are printed and shown as they are.
+    return AppProfile(TextUtils::printable(email), TextUtils::printable(fullName), createdAt);
 }
 
 QString AppProfile::displayName() const

@@ -166,17 +166,26 @@ QCoro::Task<> CloudSyncService::pushScreenshot(Screenshot screenshot, Embedding 
 
 QCoro::Task<std::optional<AppProfile>> CloudSyncService::loadProfile()
 {
+    const ProfileReading reading = co_await readProfile();
+    co_return reading.profile;
+}
+
+QCoro::Task<CloudSyncService::ProfileReading> CloudSyncService::readProfile()
+{
     QPointer<BackendClient> client = m_client;
     if (!client) {
-        co_return std::nullopt;
+        co_return ProfileReading{};
     }
     const std::optional<AuthUser> user = client->currentUser();
     if (!user) {
-        co_return std::nullopt;
+        co_return ProfileReading{};
     }
     const QString columns = QStringLiteral("email,full_name,created_at");
     const QString filterColumn = QStringLiteral("id");
     const Result<std::optional<QJsonObject>> row =
         co_await client->selectSingle(profilesTable, columns, filterColumn, user->id);
-    co_return AppProfile::build(*user, row.ok() ? row.value() : std::nullopt);
+    if (!row.ok()) {
+        co_return ProfileReading{AppProfile::build(*user, std::nullopt), row.error()};
+    }
+    co_return ProfileReading{AppProfile::build(*user, row.value()), std::nullopt};
 }

@@ -64,6 +64,13 @@ public:
 
     // The signed-in user's profile (the "profiles" row when it can be read); none when signed out.
     QCoro::Task<std::optional<AppProfile>> loadProfile();
+    // The same, and why the row could not be read when it could not (the profile then comes
+    // from the session's user alone).
+    struct ProfileReading {
+        std::optional<AppProfile> profile;
+        std::optional<Error> problem;
+    };
+    QCoro::Task<ProfileReading> readProfile();
 
     // The "screenshots" row of one screenshot.
     static QJsonObject screenshotRow(const QString& userId, const Screenshot& screenshot,

@@ -1,5 +1,7 @@
 #include "services/cloud/supabase_client.h"
 
+#include "core/config/app_secrets.h"
+#include "core/utils/text_utils.h"
 #include "platform/credential_store.h"
 #include "services/cloud/backend_time.h"
 #include "services/cloud/pkce.h"
@@ -33,6 +35,13 @@ constexpr auto kEarlyRefresh = 30s;
 // offline machine is not asked every tick.
 constexpr std::chrono::seconds kFirstRetryDelay = 20s;
 constexpr std::chrono::seconds kLongestRetryDelay = 5min;
+// The slowest uplink an upload is given time for (256 kbit/s, a poor mobile link): a request's
+// deadline grows by its body's size at this rate.
+constexpr qint64 kSlowestUplinkBytesPerSecond = 32 * 1024;
+// Which service a request goes to, for its deadline.
+constexpr auto kServiceAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
+// How far the network thread reads ahead of what the client took from a reply.
+constexpr qint64 kReadAhead = 64 * 1024;
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -105,7 +114,8 @@ std::optional<QJsonObject> parseObject(const QByteArray& body)
 }
 
 // The message of an error answer as the backend wrote it, in the order the official clients
-// look for it; empty when the body carries none.
+// look for it, without control characters (it reaches terminals and the window); empty when the
+// body carries none.
 QString backendMessage(const QByteArray& body)
 {
     const std::optional<QJsonObject> object = parseObject(body);
@@ -113,12 +123,19 @@ QString backendMessage(const QByteArray& body)
         return {};
     }
     for (const auto* key : {"msg", "message", "error_description", "error"}) {
-        const QString message = text(*object, QLatin1String(key));
+        const QString message = TextUtils::printable(text(*object, QLatin1String(key)));
         if (!message.isEmpty()) {
             return message;
         }
     }
     return {};
+}
+
+// "30" or "0.3": the deadline as a user reads it.
+QString seconds(std::chrono::milliseconds duration)
+{
+    const double value = double(duration.count()) / 1000.0;
+    return QString::number(value, 'f', value < 10 ? 1 : 0);
 }
 
 bool isRetryableStatus(int status)
@@ -167,11 +184,20 @@ QString cleanObjectPath(const QString& path)
 
 SupabaseClient::SupabaseClient(QUrl url, QString publishableKey, QSettings& preferences,
                                CredentialStore& credentials, QObject* parent)
+    : SupabaseClient(std::move(url), std::move(publishableKey), preferences, credentials, Options(),
+                     parent)
+{
+}
+
+SupabaseClient::SupabaseClient(QUrl url, QString publishableKey, QSettings& preferences,
+                               CredentialStore& credentials, Options options, QObject* parent)
     : BackendClient(parent)
     , m_url(std::move(url))
     , m_publishableKey(std::move(publishableKey).trimmed())
     , m_preferences(preferences)
     , m_credentials(credentials)
+    , m_sessionScope(std::move(options.sessionScope))
+    , m_requestDeadline(options.requestDeadline)
 {
     QString path = m_url.path();
     while (path.endsWith(u'/')) {
@@ -199,6 +225,18 @@ SupabaseClient::~SupabaseClient()
     }
 }
 
+std::unique_ptr<SupabaseClient> SupabaseClient::create(const AppSecrets& secrets,
+                                                       QSettings& preferences,
+                                                       CredentialStore& credentials)
+{
+    Options options;
+    options.sessionScope = secrets.sessionScope();
+    options.requestDeadline = secrets.requestDeadline().value_or(kRequestDeadline);
+    return std::make_unique<SupabaseClient>(QUrl(secrets.supabaseUrl()),
+                                            secrets.supabasePublishableKey(), preferences,
+                                            credentials, std::move(options));
+}
+
 QString SupabaseClient::projectReference(const QUrl& url)
 {
     return url.host().section(u'.', 0, 0);
@@ -209,6 +247,11 @@ QString SupabaseClient::storageKey() const
     return QStringLiteral("sb-%1-auth-token").arg(projectReference(m_url));
 }
 
+QString SupabaseClient::sessionEntry() const
+{
+    return m_sessionScope.isEmpty() ? storageKey() : storageKey() + u'@' + m_sessionScope;
+}
+
 bool SupabaseClient::hasPersistedSession() const
 {
     return m_preferences.contains(storageKey());
@@ -216,7 +259,8 @@ bool SupabaseClient::hasPersistedSession() const
 
 QString SupabaseClient::verifierKey() const
 {
-    return storageKey() + QStringLiteral("-code-verifier");
+    const QString entry = storageKey() + QStringLiteral("-code-verifier");
+    return m_sessionScope.isEmpty() ? entry : entry + u'@' + m_sessionScope;
 }
 
 std::optional<AuthUser> SupabaseClient::currentUser() const
@@ -241,7 +285,7 @@ void SupabaseClient::initialize()
 QCoro::Task<> SupabaseClient::restore()
 {
     const QPointer<SupabaseClient> self(this);
-    const QString key = storageKey();
+    const QString key = sessionEntry();
     const std::optional<QString> stored = co_await m_credentials.read(key);
     if (!self) {
         co_return;
@@ -341,6 +385,7 @@ QNetworkRequest SupabaseClient::makeRequest(Service service, const QUrl& url,
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(m_requestTimeout.count()));
+    request.setAttribute(kServiceAttribute, int(service));
     return request;
 }
 
@@ -353,12 +398,23 @@ SupabaseClient::Reply SupabaseClient::closedReply()
     return closed;
 }
 
+std::chrono::milliseconds SupabaseClient::deadlineFor(Service service, qint64 uploadBytes) const
+{
+    const std::chrono::milliseconds base =
+        service == Service::Functions ? 2 * m_requestDeadline : m_requestDeadline;
+    return base + std::chrono::milliseconds(std::max<qint64>(0, uploadBytes) * 1000 /
+                                            kSlowestUplinkBytesPerSecond);
+}
+
 QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetworkRequest request,
                                                         QByteArray body, QIODevice* device)
 {
     if (m_closing) {
         co_return closedReply();
     }
+    const auto service = Service(request.attribute(kServiceAttribute).toInt());
+    const std::chrono::milliseconds deadline =
+        deadlineFor(service, device ? device->size() : body.size());
     QNetworkReply* raw = nullptr;
     if (method == "GET") {
         raw = m_network.get(request);
@@ -368,12 +424,67 @@ QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetw
         raw = m_network.sendCustomRequest(request, method, body);
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+    // What the watchers below saw; shared with them, as they may outlive this frame by the
+    // moment until the reply is deleted.
+    struct Watch {
+        QByteArray body;
+        bool timedOut = false;
+        bool tooLarge = false;
+    };
+    const auto watch = std::make_shared<Watch>();
+    // The transfer time-out starts again with every byte, so a trickling answer would never
+    // end: the whole request has a deadline of its own. The timer goes with the reply (later),
+    // never from inside its own signal, which resumes this coroutine.
+    auto* timer = new QTimer(raw);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, raw, [watch, raw] {
+        watch->timedOut = true;
+        raw->abort();
+    });
+    timer->start(deadline);
+    // An answer larger than any the backend gives is cut off as soon as it says so or grows
+    // past the limit, not read whole first: the network thread reads ahead only as far as the
+    // small read buffer, which is emptied here as it fills.
+    raw->setReadBufferSize(kReadAhead);
+    const auto cutOff = [watch, raw] {
+        if (!watch->tooLarge) {
+            watch->tooLarge = true;
+            raw->abort();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, cutOff] {
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > kReplyLimit) {
+            cutOff();
+        }
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [watch, raw, cutOff] {
+        watch->body += raw->readAll();
+        if (watch->body.size() > kReplyLimit) {
+            cutOff();
+        }
+    });
     co_await reply.get();
+    timer->stop();
 
     if (m_closing) {
         co_return closedReply();
     }
     Reply result;
+    if (watch->timedOut || watch->tooLarge) {
+        result.transportFailed = true;
+        result.transportError =
+            watch->timedOut
+                ? Error{ErrorKind::Timeout,
+                        QStringLiteral("The cloud backend did not answer in time (the request "
+                                       "timed out after %1 s).")
+                            .arg(seconds(deadline))}
+                : Error{ErrorKind::Network,
+                        QStringLiteral("The cloud backend's answer was larger than %1 KiB and "
+                                       "was not read.")
+                            .arg(kReplyLimit / 1024)};
+        co_return result;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     // Errors below 200 and a broken protocol concern the connection itself (a cut-off answer
@@ -394,7 +505,7 @@ QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetw
         co_return result;
     }
     result.status = status.toInt();
-    result.body = reply->readAll();
+    result.body = watch->body + reply->readAll();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     result.headers = reply->rawHeaderPairs();
     co_return result;
@@ -561,7 +672,7 @@ QCoro::Task<bool> SupabaseClient::persist(QJsonObject sessionJson)
     const QString key = storageKey();
     const QString serialized =
         QString::fromUtf8(QJsonDocument(sessionJson).toJson(QJsonDocument::Compact));
-    const bool kept = co_await m_credentials.write(key, serialized);
+    const bool kept = co_await m_credentials.write(sessionEntry(), serialized);
     if (!self) {
         co_return kept;
     }
@@ -578,7 +689,7 @@ QCoro::Task<bool> SupabaseClient::persist(QJsonObject sessionJson)
 void SupabaseClient::forgetPersisted()
 {
     // Nobody waits for the removal; the marker goes at once, so no start-up waits for a session.
-    m_credentials.remove(storageKey());
+    m_credentials.remove(sessionEntry());
     m_preferences.remove(storageKey());
     m_preferences.sync();
 }
@@ -650,6 +761,7 @@ QCoro::Task<Result<AuthSession>> SupabaseClient::getSessionFromUrl(QUrl link)
         if (message.isEmpty()) {
             message = parameters.value(QStringLiteral("error_code"));
         }
+        message = TextUtils::printable(message);
         co_return Error{ErrorKind::Rejected,
                         message.isEmpty() ? QStringLiteral("Sign-in was refused.") : message};
     }

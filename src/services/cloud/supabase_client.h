@@ -14,8 +14,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class AppSecrets;
 class CredentialStore;
 
 // The backend client over HTTP: auth (password, sign-up, PKCE links, refresh, sign-out), one-row
@@ -31,15 +33,40 @@ public:
     // What the preference key holds in place of the session.
     static constexpr auto kStoredMarker = R"({"stored":"credential-store"})";
 
+    // An ordinary request's overall deadline; see deadlineFor().
+    static constexpr std::chrono::milliseconds kRequestDeadline{30000};
+    // The largest answer read (a thousand times the largest the backend gives: a session or a
+    // profile is a few KiB); a bigger one is cut off as an error.
+    static constexpr qint64 kReplyLimit = 4 * 1024 * 1024;
+
+    // What sets one library's client apart; the defaults are the platform's own library.
+    struct Options {
+        // The library's data folder when it is not the default library: the stored session
+        // and the sign-in verifier are kept apart per library. Empty for the default library,
+        // whose credential entries keep their names.
+        QString sessionScope;
+        std::chrono::milliseconds requestDeadline = kRequestDeadline;
+    };
+
     SupabaseClient(QUrl url, QString publishableKey, QSettings& preferences,
                    CredentialStore& credentials, QObject* parent = nullptr);
+    SupabaseClient(QUrl url, QString publishableKey, QSettings& preferences,
+                   CredentialStore& credentials, Options options, QObject* parent = nullptr);
     ~SupabaseClient() override;
+
+    // The client of the library the secrets were loaded for: its session scope and deadline.
+    static std::unique_ptr<SupabaseClient> create(const AppSecrets& secrets, QSettings& preferences,
+                                                  CredentialStore& credentials);
 
     // The first label of the URL's host ("abcd" for https://abcd.supabase.co).
     static QString projectReference(const QUrl& url);
-    // "sb-<ref>-auth-token": the preference key of the marker and the credential entry of the
-    // session; the PKCE verifier lives under the same key with "-code-verifier" appended.
+    // "sb-<ref>-auth-token": the preference key of the marker (the preference store belongs to
+    // one library already).
     QString storageKey() const;
+    // The credential entry of the session: storageKey() for the default library, else
+    // "sb-<ref>-auth-token@<data folder>". The PKCE verifier's entry adds "-code-verifier" to
+    // storageKey() in the same way.
+    QString sessionEntry() const;
     // Whether the preference store says a session was persisted.
     bool hasPersistedSession() const;
 
@@ -53,8 +80,12 @@ public:
     // Waits until a current session exists or `limit` has passed.
     QCoro::Task<bool> waitForRestoredSession(std::chrono::milliseconds limit);
 
-    // The transfer time-out of each request (30 s unless set).
+    // How long a request may go without receiving anything (30 s unless set).
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+    // The overall deadline of an ordinary request, from its start to the end of its answer,
+    // however the answer trickles in (kRequestDeadline unless set).
+    void setRequestDeadline(std::chrono::milliseconds deadline) { m_requestDeadline = deadline; }
+
     // The access token counts as expired this long before its expiry time (30 s unless set).
     void setExpiryMargin(std::chrono::seconds margin) { m_expiryMargin = margin; }
     // How often the session's expiry is checked (10 s unless set).
@@ -102,6 +133,11 @@ private:
 
     QUrl endpoint(Service service, const QString& path) const;
     QNetworkRequest makeRequest(Service service, const QUrl& url, bool withUserToken) const;
+    // The deadline of a request to `service` that sends `uploadBytes`: the ordinary one (twice
+    // that for a backend function, which may run a model) plus the time the body takes at the
+    // slowest uplink still served.
+    std::chrono::milliseconds deadlineFor(Service service, qint64 uploadBytes) const;
+    // Sends the request and reads its answer within deadlineFor() and the reply limit.
     QCoro::Task<Reply> send(QByteArray method, QNetworkRequest request, QByteArray body,
                             QIODevice* device = nullptr);
     // What a request gets once this client is being destroyed.
@@ -144,7 +180,9 @@ private:
     QTimer m_refreshTimer;
     AuthState m_state;
     QJsonObject m_sessionJson;
+    QString m_sessionScope;
     std::chrono::milliseconds m_requestTimeout{30000};
+    std::chrono::milliseconds m_requestDeadline{kRequestDeadline};
     std::chrono::seconds m_expiryMargin{30};
     bool m_initialized = false;
     bool m_restoring = false;

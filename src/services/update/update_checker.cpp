@@ -1,5 +1,7 @@
 #include "services/update/update_checker.h"
 
+#include "core/utils/text_utils.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -87,13 +89,15 @@ std::optional<UpdateInfo> readUpdateManifest(const QByteArray& body,
         return value.toString();
     };
     bool ok = true;
-    const QString version = field("version", QString(), ok).trimmed();
+    // Printed on terminals and shown in the window as they are: without control characters.
+    const QString version = TextUtils::printable(field("version", QString(), ok));
     const QString address = field("windows", QStringLiteral("/"), ok);
     const QString notes = field("notes", QString(), ok);
     if (!ok || version.isEmpty() || !isNewerVersion(version, options.runningVersion)) {
         return std::nullopt;
     }
-    return UpdateInfo{version, notes, downloadAddress(address, options.manifestUrl())};
+    return UpdateInfo{version, TextUtils::printable(notes, TextUtils::LineBreaks::Keep),
+                      downloadAddress(address, options.manifestUrl())};
 }
 
 QString downloadAddress(const QString& address, const QUrl& manifestUrl)
@@ -128,16 +132,32 @@ QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(UpdateCheckOptions options
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(network->get(request));
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
-    deadline.start(options.timeLimit);
+    QNetworkReply* const raw = reply.get();
+    // Goes with the reply (later): its signal resumes this coroutine, which must not delete it
+    // from inside.
+    auto* deadline = new QTimer(raw);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, raw, &QNetworkReply::abort);
+    deadline->start(options.timeLimit);
+    // A manifest is a few hundred bytes: anything far longer is cut off, not read whole. The
+    // network thread reads ahead only as far as the small read buffer, emptied here as it fills.
+    const qint64 sizeLimit = options.sizeLimit;
+    raw->setReadBufferSize(16 * 1024);
+    const auto body = std::make_shared<QByteArray>();
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body, sizeLimit] {
+        *body += raw->readAll();
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (body->size() > sizeLimit ||
+            (announced.isValid() && announced.toLongLong() > sizeLimit)) {
+            raw->abort();
+        }
+    });
     co_await reply.get();
-    deadline.stop();
+    deadline->stop();
 
     if (reply->error() != QNetworkReply::NoError ||
         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
         co_return std::nullopt;
     }
-    co_return readUpdateManifest(reply->readAll(), options);
+    co_return readUpdateManifest(*body + reply->readAll(), options);
 }

@@ -20,6 +20,8 @@ struct UpdateCheckOptions {
     QString runningVersion = QStringLiteral(LORIMEK_VERSION);
     // The longest wait for the manifest's answer.
     std::chrono::milliseconds timeLimit{8000};
+    // The largest manifest read; a longer answer is cut off and counts as a failure.
+    qint64 sizeLimit = 64 * 1024;
 
     static QString defaultSiteBase();
     QUrl manifestUrl() const { return QUrl(siteBase + QStringLiteral("/app/latest.json")); }
@@ -32,7 +34,8 @@ QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(UpdateCheckOptions options
 // With the build's options.
 QCoro::Task<std::optional<UpdateInfo>> checkForUpdate();
 
-// Reads a manifest body (the answer of a 200): none unless it names a newer version.
+// Reads a manifest body (the answer of a 200): none unless it names a newer version. The version
+// and the notes come without control characters (the notes keep their line breaks).
 std::optional<UpdateInfo> readUpdateManifest(const QByteArray& body,
                                              const UpdateCheckOptions& options);
 

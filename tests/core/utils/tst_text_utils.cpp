@@ -22,6 +22,8 @@ private slots:
     void extractProperNouns_data();
     void extractProperNouns();
     void stopWordsAreTheFixedList();
+    void printable_data();
+    void printable();
 };
 
 void TestTextUtils::tokenize_data()
@@ -220,6 +222,53 @@ void TestTextUtils::stopWordsAreTheFixedList()
     }
     QVERIFY(!TextUtils::isStopWord(QStringLiteral("The")));
     QVERIFY(!TextUtils::isStopWord(QStringLiteral("them")));
+}
+
+void TestTextUtils::printable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("keepLineBreaks");
+    QTest::addColumn<QString>("printed");
+
+    QTest::newRow("plain text unchanged") << QStringLiteral("Invalid login credentials") << false
+                                          << QStringLiteral("Invalid login credentials");
+    QTest::newRow("colour and cursor sequences")
+        << QStringLiteral("\x1b[31;1mInvalid\x1b[0m login\x1b[2J\x1b[H credentials") << false
+        << QStringLiteral("Invalid login credentials");
+    QTest::newRow("window title by OSC, ended by BEL and by ST")
+        << QStringLiteral("a\x1b]0;owned\x07"
+                          "b\x1b]8;;http://x\x1b\\c")
+        << false << QStringLiteral("abc");
+    QTest::newRow("unterminated OSC hides the rest")
+        << QStringLiteral("Refused\x1b]2;title") << false << QStringLiteral("Refused");
+    QTest::newRow("C1 forms of CSI and OSC")
+        << QStringLiteral("x\u009b7my\u009d0;t\u009cz") << false << QStringLiteral("xyz");
+    QTest::newRow("two-character escapes") << QStringLiteral("a\x1b"
+                                                             "cb\x1b(Bc\x1b"
+                                                             "7d")
+                                           << false << QStringLiteral("abcd");
+    QTest::newRow("other controls, DEL and bidi overrides")
+        << QStringLiteral("a\x01\x08\x7f\u0085b\u202Ec\u2066d") << false << QStringLiteral("abcd");
+    QTest::newRow("line breaks and tabs flattened")
+        << QStringLiteral("  Email\r\nnot\tconfirmed\n\n ") << false
+        << QStringLiteral("Email not confirmed");
+    QTest::newRow("line breaks kept on request")
+        << QStringLiteral("Faster search. \r\n\tFewer\x1b[5m crashes.\n") << true
+        << QStringLiteral("Faster search.\nFewer crashes.");
+    QTest::newRow("lone escape at the end")
+        << QStringLiteral("done\x1b") << false << QStringLiteral("done");
+    QTest::newRow("letters beyond ASCII stay")
+        << QStringLiteral("Straße 東京 café") << false << QStringLiteral("Straße 東京 café");
+}
+
+void TestTextUtils::printable()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, keepLineBreaks);
+    QFETCH(QString, printed);
+    QCOMPARE(TextUtils::printable(text, keepLineBreaks ? TextUtils::LineBreaks::Keep
+                                                       : TextUtils::LineBreaks::Flatten),
+             printed);
 }
 
 QTEST_GUILESS_MAIN(TestTextUtils)

@@ -66,6 +66,11 @@ void TestEdgeFunctionEnrichment::cloudAnswer_data()
                     "category":"Finance"})")
         << QString() << false << QStringLiteral("Bank transfer") << QStringLiteral("Sent money.")
         << QStringList{"bank", "upi"} << QStringLiteral("finance");
+    QTest::newRow("control sequences dropped")
+        << parse(R"({"title":"\u001b]0;x\u0007Bank\u001b[31m transfer","summary":"Sent\r\nmoney.",
+                    "tags":["\u001b[1mBank","\u009b2Jupi"],"category":"finance"})")
+        << QString() << false << QStringLiteral("Bank transfer") << QStringLiteral("Sent money.")
+        << QStringList{"bank", "upi"} << QStringLiteral("finance");
     QTest::newRow("unknown category becomes other")
         << parse(R"({"title":"Loan","tags":[],"category":"Banking"})") << QString() << false
         << QStringLiteral("Loan") << QString() << QStringList{} << QStringLiteral("other");

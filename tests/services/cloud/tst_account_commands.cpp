@@ -4,6 +4,7 @@
 #include "services/cloud/supabase_client.h"
 #include "support/loopback_backend_server.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -64,6 +65,9 @@ private slots:
     void notConfigured();
     void usage_data();
     void usage();
+    void stalledBackend_data();
+    void stalledBackend();
+    void profileTextPrintedClean();
 };
 
 void TestAccountCommands::signInAndStatus()
@@ -185,6 +189,71 @@ void TestAccountCommands::usage()
     QCOMPARE(result.code, 2);
     QVERIFY(result.err.startsWith("Usage:"));
     QCOMPARE(f.server.requests().size(), 0);
+}
+
+void TestAccountCommands::stalledBackend_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("signin") << QStringList{"signin", "ada@example.com"} << "/auth/v1/token" << 1
+                            << ""
+                            << "Password: Sign-in failed: The cloud backend did not answer in "
+                               "time (the request timed out after 0.3 s).\n";
+    QTest::newRow("status") << QStringList{"status"} << "/rest/v1/profiles" << 1
+                            << "Signed in as ada@example.com\nName: Ada\nInitials: A\n"
+                               "Member since: March 2024\n"
+                            << "The profile could not be read: The cloud backend did not answer "
+                               "in time (the request timed out after 0.3 s).\n";
+    // Signing out ends the session on this device whatever the backend does.
+    QTest::newRow("signout") << QStringList{"signout"} << "/auth/v1/logout" << 0 << "Signed out\n"
+                             << "";
+}
+
+void TestAccountCommands::stalledBackend()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, path);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    Fixture f;
+    f.server.addUser("ada@example.com", "secret-pass", "Ada");
+    if (arguments.first() != "signin") {
+        QCOMPARE(run(*f.cloud, {"signin", "ada@example.com"}, "secret-pass\n").code, 0);
+    }
+    // One byte every 20 ms: the whole answer would take 20 s, and never trips the transfer
+    // time-out.
+    LoopbackResponse trickle = LoopbackResponse::json(200, QJsonArray{});
+    trickle.body += QByteArray(1000, ' ');
+    trickle.dribble = std::chrono::milliseconds(20);
+    f.server.script(path, trickle);
+    f.client->setRequestDeadline(std::chrono::milliseconds(300));
+
+    const Run stalled = run(*f.cloud, arguments, "secret-pass\n");
+
+    QCOMPARE(stalled.code, code);
+    QCOMPARE(stalled.out, out);
+    QCOMPARE(stalled.err, err);
+    QCOMPARE(f.server.countRequests(path == "/rest/v1/profiles" ? "GET" : "POST", path), 1);
+}
+
+void TestAccountCommands::profileTextPrintedClean()
+{
+    Fixture f;
+    const QString id = f.server.addUser("ada@example.com", "secret-pass",
+                                        "\x1b]0;owned\x07\x1b[2JAda\x1b[0m\r\nKing\u202e");
+    f.server.profiles.insert(id, QJsonObject{{"email", "\x1b[8mada@example.com"}});
+    QCOMPARE(run(*f.cloud, {"signin", "ada@example.com"}, "secret-pass\n").code, 0);
+
+    const Run status = run(*f.cloud, {"status"});
+
+    QCOMPARE(status.code, 0);
+    QCOMPARE(status.out, "Signed in as ada@example.com\nName: Ada King\nInitials: AK\n"
+                         "Member since: March 2024\n");
+    QCOMPARE(status.err, "");
 }
 
 QTEST_GUILESS_MAIN(TestAccountCommands)

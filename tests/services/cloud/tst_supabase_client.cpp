@@ -1,9 +1,13 @@
+#include "core/config/app_paths.h"
+#include "core/config/app_secrets.h"
 #include "platform/credential_store.h"
 #include "services/cloud/pkce.h"
 #include "services/cloud/supabase_client.h"
 #include "support/loopback_backend_server.h"
 #include "support/unavailable_credential_store.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -121,6 +125,14 @@ private slots:
     void badTableAnswers_data();
     void badTableAnswers();
     void noSecretInLogs();
+    void tricklingAnswersEndAtTheDeadline_data();
+    void tricklingAnswersEndAtTheDeadline();
+    void oversizedAnswersAreCutOff_data();
+    void oversizedAnswersAreCutOff();
+    void backendTextsComeWithoutControls_data();
+    void backendTextsComeWithoutControls();
+    void sessionsAreKeptPerLibrary();
+    void clientOfALibrary();
 };
 
 void TestSupabaseClient::projectReference_data()
@@ -874,6 +886,206 @@ void TestSupabaseClient::noSecretInLogs()
             QVERIFY2(!message.contains(secret), qPrintable(message));
         }
     }
+}
+
+namespace {
+
+// One request of each kind the application makes; gives its error (Internal with no message
+// when it succeeded).
+enum class Operation { SignIn, ReadRow, Upsert, InvokeFunction };
+
+Error perform(Fixture& f, Operation operation)
+{
+    switch (operation) {
+    case Operation::SignIn:
+        return QCoro::waitFor(
+                   f.client->signInWithPassword(QLatin1String(kEmail), QLatin1String(kPassword)))
+            .error();
+    case Operation::ReadRow:
+        return QCoro::waitFor(f.client->selectSingle("profiles", "email", "id", "x")).error();
+    case Operation::Upsert:
+        return QCoro::waitFor(
+                   f.client->upsert("screenshots", QJsonObject{{"id", 1}}, "user_id,device_path"))
+            .error();
+    case Operation::InvokeFunction:
+        return QCoro::waitFor(f.client->invokeFunction("enrich", QJsonObject{{"ocrText", "x"}}))
+            .error();
+    }
+    return Error{};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+
+void TestSupabaseClient::tricklingAnswersEndAtTheDeadline_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("sign-in") << Operation::SignIn << "/auth/v1/token";
+    QTest::newRow("table row") << Operation::ReadRow << "/rest/v1/profiles";
+    QTest::newRow("upsert") << Operation::Upsert << "/rest/v1/screenshots";
+    QTest::newRow("function") << Operation::InvokeFunction << "/functions/v1/enrich";
+}
+
+void TestSupabaseClient::tricklingAnswersEndAtTheDeadline()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, path);
+    Fixture f;
+    f.server.addUser(QLatin1String(kEmail), QLatin1String(kPassword), "Ada");
+    if (operation != Operation::SignIn) {
+        f.signIn();
+    }
+    // A byte every 20 ms keeps the transfer time-out (left at its 30 s) from ever firing; the
+    // whole answer would take 20 s.
+    LoopbackResponse trickle =
+        LoopbackResponse::json(200, QJsonObject{{"padding", QString(1000, u'x')}});
+    trickle.dribble = 20ms;
+    f.server.script(path, trickle);
+    f.client->setRequestDeadline(300ms);
+
+    const Error error = perform(f, operation);
+
+    QCOMPARE(error.kind, ErrorKind::Timeout);
+    QVERIFY2(error.message.contains("timed out"), qPrintable(error.message));
+    QCOMPARE(f.client->currentSession().has_value(), operation != Operation::SignIn);
+    QVERIFY(f.server.countRequests(operation == Operation::ReadRow ? "GET" : "POST", path) == 1);
+}
+
+void TestSupabaseClient::oversizedAnswersAreCutOff_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("length announced") << true;
+    QTest::newRow("length not announced") << false;
+}
+
+void TestSupabaseClient::oversizedAnswersAreCutOff()
+{
+    QFETCH(bool, announced);
+    Fixture f;
+    constexpr qint64 size = 50 * 1024 * 1024;
+    LoopbackResponse huge = LoopbackResponse::text(200, "[1,2,3,4,5,6,7,8]", "application/json");
+    huge.streamedSize = size;
+    huge.announceLength = announced;
+    f.server.script("/auth/v1/token", huge);
+
+    const Error error = perform(f, Operation::SignIn);
+
+    QCOMPARE(error.kind, ErrorKind::Network);
+    QVERIFY2(error.message.contains("larger than 4096 KiB"), qPrintable(error.message));
+    // The client stopped reading: most of the body was never even sent.
+    QVERIFY2(f.server.streamedBodyBytes() < size / 2,
+             qPrintable(QString::number(f.server.streamedBodyBytes())));
+    QVERIFY(!f.client->currentSession());
+}
+
+void TestSupabaseClient::backendTextsComeWithoutControls_data()
+{
+    QTest::addColumn<LoopbackResponse>("answer");
+    QTest::addColumn<QString>("message");
+    const QString hostile = QStringLiteral(
+        "\x1b]0;owned\x07\x1b[31mInvalid\x1b[0m login\r\n\x1b[2J\u009b1mcredentials\x07");
+    QTest::newRow("auth message") << LoopbackResponse::json(
+                                         400, QJsonObject{{"code", "invalid_credentials"},
+                                                          {"message", hostile}})
+                                  << "Invalid login credentials";
+    QTest::newRow("legacy msg") << LoopbackResponse::json(400, QJsonObject{{"msg", hostile}})
+                                << "Invalid login credentials";
+    QTest::newRow("only controls")
+        << LoopbackResponse::json(400, QJsonObject{{"message", QStringLiteral("\x1b[2J\x1b[H")}})
+        << "The cloud backend answered with status 400.";
+}
+
+void TestSupabaseClient::backendTextsComeWithoutControls()
+{
+    QFETCH(LoopbackResponse, answer);
+    QFETCH(QString, message);
+    Fixture f;
+    f.server.script("/auth/v1/token", answer);
+
+    const Error error = perform(f, Operation::SignIn);
+
+    QCOMPARE(error.message, message);
+
+    // A sign-in link's error text is the provider's too.
+    const Result<AuthSession> link = QCoro::waitFor(f.client->getSessionFromUrl(
+        QUrl("io.supabase.lorimek://login-callback/"
+             "?error=access_denied&error_description=%1B%5D0%3Bx%07Sign%1B%5B1m+in+refused%0A")));
+    QCOMPARE(link.errorMessage(), "Sign in refused");
+}
+
+void TestSupabaseClient::sessionsAreKeptPerLibrary()
+{
+    Fixture f;
+    f.server.addUser(QLatin1String(kEmail), QLatin1String(kPassword), "Ada");
+    const auto clientOf = [&f](const QString& scope) {
+        SupabaseClient::Options options;
+        options.sessionScope = scope;
+        return std::make_unique<SupabaseClient>(f.server.url(), f.server.apiKey(), *f.preferences,
+                                                f.credentials, options);
+    };
+    auto first = clientOf("/libraries/first");
+    QVERIFY(
+        QCoro::waitFor(first->signInWithPassword(QLatin1String(kEmail), QLatin1String(kPassword)))
+            .ok());
+
+    // The session lives under the library's own entry; another library, and the default one,
+    // find none even with the same preference store.
+    QCOMPARE(first->sessionEntry(), "sb-127-auth-token@/libraries/first");
+    QVERIFY(f.credentials.value("sb-127-auth-token@/libraries/first"));
+    QVERIFY(!f.credentials.value("sb-127-auth-token"));
+    QVERIFY(!clientOf("/libraries/second")->currentSession());
+    QVERIFY(!f.newClient()->currentSession());
+    QVERIFY(clientOf("/libraries/first")->currentSession());
+
+    // The default library keeps the entry name it always had, so its sign-in survives.
+    QCOMPARE(f.client->sessionEntry(), "sb-127-auth-token");
+    f.signIn();
+    QVERIFY(f.credentials.value("sb-127-auth-token"));
+    QVERIFY(f.newClient()->currentSession());
+
+    // A sign-up's verifier is the library's too.
+    f.server.autoConfirm = false;
+    auto second = clientOf("/libraries/second");
+    QVERIFY(QCoro::waitFor(second->signUp("bo@example.com", "secret-enough", {})).ok());
+    QVERIFY(f.credentials.value("sb-127-auth-token-code-verifier@/libraries/second"));
+    QVERIFY(!f.credentials.value("sb-127-auth-token-code-verifier"));
+
+    // Signing out of one library leaves the others signed in.
+    QVERIFY(QCoro::waitFor(first->signOut()).ok());
+    QVERIFY(!f.credentials.value("sb-127-auth-token@/libraries/first"));
+    QVERIFY(f.credentials.value("sb-127-auth-token"));
+}
+
+void TestSupabaseClient::clientOfALibrary()
+{
+    Fixture f;
+    QProcessEnvironment environment;
+    environment.insert("LORIMEK_SUPABASE_URL", f.server.url().toString());
+    environment.insert("LORIMEK_SUPABASE_PUBLISHABLE_KEY", f.server.apiKey());
+    const auto entryOf = [&](const QString& folder) {
+        const AppSecrets secrets = AppSecrets::load(folder, environment);
+        return SupabaseClient::create(secrets, *f.preferences, f.credentials)->sessionEntry();
+    };
+
+    // The default library's entry is the one it always had.
+    QCOMPARE(entryOf(AppPaths::defaultSupportDirectory()), "sb-127-auth-token");
+    // Another library's is named by its folder, however the folder is spelled.
+    const QString library = QDir(f.dir.path()).canonicalPath() + "/library";
+    QVERIFY(QDir().mkpath(library));
+    QVERIFY(QFile::link(library, f.dir.filePath("shortcut")));
+    QCOMPARE(entryOf(library), "sb-127-auth-token@" + library);
+    QCOMPARE(entryOf(library + "/../library/"), "sb-127-auth-token@" + library);
+    QCOMPARE(entryOf(f.dir.filePath("shortcut")), "sb-127-auth-token@" + library);
+
+    // The deadline can be set for a slow link; nonsense leaves the built-in one.
+    QVERIFY(!AppSecrets::load(library, environment).requestDeadline());
+    environment.insert("LORIMEK_BACKEND_DEADLINE_MS", "90000");
+    QVERIFY(AppSecrets::load(library, environment).requestDeadline() ==
+            std::chrono::milliseconds(90000));
+    environment.insert("LORIMEK_BACKEND_DEADLINE_MS", "-5");
+    QVERIFY(!AppSecrets::load(library, environment).requestDeadline());
 }
 
 QTEST_GUILESS_MAIN(TestSupabaseClient)

@@ -54,6 +54,7 @@ private slots:
     void manifest_data();
     void manifest();
     void siteBaseFromEnvironment();
+    void oversizedManifestIsNotRead();
     void updateInfoStateChecksOnceAfterDelay();
     void bannerDismissed();
     void command_data();
@@ -129,6 +130,11 @@ void TestUpdateCheck::manifest_data()
     QTest::newRow("path relative to the manifest")
         << manifest({{"version", "1.3.0"}, {"windows", "../get/Lorimek.exe"}})
         << info("1.3.0", "", site + "/get/Lorimek.exe");
+    QTest::newRow("control sequences dropped")
+        << manifest({{"version", "1.3.0\x1b[31m"},
+                     {"notes", "\x1b]0;owned\x07"
+                               "Faster\x1b[1m search\r\nFewer\x1b[0m crashes\n"}})
+        << info("1.3.0", "Faster search\nFewer crashes", site + "/");
     QTest::newRow("build suffix newer") << manifest({{"version", "1.3.0+7"}, {"windows", "/d"}})
                                         << info("1.3.0+7", "", site + "/d");
     QTest::newRow("build suffix same")
@@ -184,6 +190,21 @@ void TestUpdateCheck::manifest()
     }
     QCOMPARE(site.server.requests().size(), 1);
     QCOMPARE(site.server.requests().first().method, "GET");
+}
+
+void TestUpdateCheck::oversizedManifestIsNotRead()
+{
+    ManifestSite site;
+    constexpr qint64 size = 50 * 1024 * 1024;
+    site.answer = LoopbackResponse::text(200, R"({"version":"1.3.0"})", "application/json");
+    site.answer.streamedSize = size;
+    site.answer.announceLength = false;
+    UpdateCheckOptions options = site.options();
+    options.timeLimit = 20s; // only the size may end it
+
+    QVERIFY(!QCoro::waitFor(checkForUpdate(options)));
+    QVERIFY2(site.server.streamedBodyBytes() < size / 2,
+             qPrintable(QString::number(site.server.streamedBodyBytes())));
 }
 
 void TestUpdateCheck::siteBaseFromEnvironment()
