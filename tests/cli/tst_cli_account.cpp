@@ -211,6 +211,7 @@ void TestCliAccount::eachLibraryHasItsOwnSession()
     LoopbackBackendServer server;
     QVERIFY(server.listen());
     server.addUser(QLatin1String(kEmail), QLatin1String(kPassword), QStringLiteral("Ada"));
+    server.addUser("bo@example.com", "another password", QStringLiteral("Bo"));
     Cli cli;
     cli.extra.insert("LORIMEK_SUPABASE_URL", server.url().toString());
     cli.extra.insert("LORIMEK_SUPABASE_PUBLISHABLE_KEY", server.apiKey());
@@ -219,25 +220,33 @@ void TestCliAccount::eachLibraryHasItsOwnSession()
     cli.runAs = withKeyring();
     const QString first = cli.dir.filePath("first");
     const QString second = cli.dir.filePath("second");
+    const auto statusOf = [&](const QString& library) {
+        cli.data = library;
+        const Run status = runServed(cli, {"account", "status"}, {});
+        return status.exitCode == 0 ? nonEmptyLines(status.out).value(0) : status.err;
+    };
 
+    // One keyring, two libraries, two people.
     cli.data = first;
-    const Run signIn =
+    const Run ada =
         runServed(cli, {"account", "signin", QLatin1String(kEmail)}, QByteArray(kPassword) + '\n');
-    QVERIFY2(signIn.exitCode == 0, qPrintable(signIn.err));
-
-    // The other library, in the same keyring, is signed out; signing out there leaves the first.
+    QVERIFY2(ada.exitCode == 0, qPrintable(ada.err));
     cli.data = second;
-    QCOMPARE(nonEmptyLines(runServed(cli, {"account", "status"}, {}).out),
-             QStringList{"Not signed in"});
+    const Run bo = runServed(cli, {"account", "signin", "bo@example.com"}, "another password\n");
+    QVERIFY2(bo.exitCode == 0, qPrintable(bo.err));
+    QCOMPARE(statusOf(first), "Signed in as " + QLatin1String(kEmail));
+    QCOMPARE(statusOf(second), QStringLiteral("Signed in as bo@example.com"));
+
+    // Signing out of one leaves the other signed in.
+    cli.data = second;
     QCOMPARE(runServed(cli, {"account", "signout"}, {}).exitCode, 0);
-    cli.data = first;
-    const Run status = runServed(cli, {"account", "status"}, {});
-    QCOMPARE(status.exitCode, 0);
-    QCOMPARE(nonEmptyLines(status.out).value(0), "Signed in as " + QLatin1String(kEmail));
+    QCOMPARE(statusOf(second), QStringLiteral("Not signed in"));
+    QCOMPARE(statusOf(first), "Signed in as " + QLatin1String(kEmail));
 
     // A profile read that trickles in ends at the deadline: what the session tells, and the
     // time-out as an error.
     server.script("/rest/v1/profiles", trickling(QJsonArray{}));
+    cli.data = first;
     const Run stalled = runServed(cli, {"account", "status"}, {});
     QCOMPARE(stalled.exitCode, 1);
     QCOMPARE(nonEmptyLines(stalled.out).value(0), "Signed in as " + QLatin1String(kEmail));
