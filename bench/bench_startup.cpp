@@ -52,6 +52,8 @@ ProcessTimes readProcess(qint64 pid)
 struct Outcome {
     qint64 longestStallMs = 0;
     QString longestStall;
+    qint64 busiestStallMs = 0; // the most processor time the thread spent in one stall
+    QString busiestStall;
     qint64 firstFrameMs = -1;
     qint64 typingAcceptedMs = -1; // after the first frame, a key press reaching the field
     qint64 typingKeptMs = -1;     // after the first frame, the first key kept for the field
@@ -59,7 +61,42 @@ struct Outcome {
     double idleCores = 0;          // without the monitor
     double monitoredIdleCores = 0; // with it: its probe ticks every 10 ms
     qint64 peakMiB = 0;
+    // Where the resident memory sits at the end of the idle period.
+    qint64 anonMiB = 0;       // heap, vectors, stacks
+    qint64 fileMiB = 0;       // mapped libraries and files
+    qint64 softwareGlMiB = 0; // of which Mesa's software renderer (libLLVM, the dri driver)
 };
+
+// The resident kibibytes of every mapping, summed by kind, from /proc/PID/smaps.
+void readResidentKinds(qint64 pid, Outcome* outcome)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    qint64 anon = 0, file = 0, softwareGl = 0;
+    QByteArray mapping;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':')) {
+            mapping = fields.size() >= 6 ? fields.at(5) : QByteArray();
+            continue;
+        }
+        if (fields.value(0) != "Rss:")
+            continue;
+        const qint64 kib = fields.value(1).toLongLong();
+        if (mapping.startsWith('/') && !mapping.startsWith("/dev/") &&
+            !mapping.startsWith("/memfd:")) {
+            file += kib;
+            if (mapping.contains("libLLVM") || mapping.contains("/dri/"))
+                softwareGl += kib;
+        } else {
+            anon += kib;
+        }
+    }
+    outcome->anonMiB = anon / 1024;
+    outcome->fileMiB = file / 1024;
+    outcome->softwareGlMiB = softwareGl / 1024;
+}
 
 // Waits while pumping the application's output through `onLine`.
 class AppRun {
@@ -123,6 +160,7 @@ private:
     void onLine(const QString& line)
     {
         static const QRegularExpression stall(QStringLiteral("stall (\\d+) ms"));
+        static const QRegularExpression busy(QStringLiteral("\\(busy (\\d+) ms\\)"));
         static const QRegularExpression at(QStringLiteral("^(.*) at (\\d+) ms"));
         static const QRegularExpression key(QStringLiteral("key press at (\\d+) ms, focus (\\S+)"));
         if (const auto m = stall.match(line); m.hasMatch()) {
@@ -130,6 +168,11 @@ private:
             if (ms > outcome.longestStallMs) {
                 outcome.longestStallMs = ms;
                 outcome.longestStall = line.mid(line.indexOf(QStringLiteral("stall")));
+            }
+            const qint64 busyMs = busy.match(line).captured(1).toLongLong();
+            if (busyMs > outcome.busiestStallMs) {
+                outcome.busiestStallMs = busyMs;
+                outcome.busiestStall = line.mid(line.indexOf(QStringLiteral("stall")));
             }
         } else if (const auto m = key.match(line); m.hasMatch()) {
             if (m.captured(2) == QLatin1String("searchInput") && outcome.typingAcceptedMs < 0 &&
@@ -200,6 +243,7 @@ Outcome monitoredRun(const QString& app, const QString& templateDb, int idleSeco
     process.pump(10000, [] { return false; });
     measureIdle(process, idleSeconds, &process.outcome.monitoredIdleCores,
                 &process.outcome.peakMiB);
+    readResidentKinds(process.pid(), &process.outcome);
     return process.outcome;
 }
 
@@ -246,6 +290,7 @@ int main(int argc, char** argv)
     std::printf("%-8s %12s %12s %12s %12s %12s %10s %10s %10s\n", "", "ms", "ms after", "ms after",
                 "ms", "stall ms", "cores", "cores", "MiB");
     QStringList details;
+    QStringList memory;
     for (const int size : sizes) {
         const QString templateDb = bench::libraryTemplate(dir, size);
         const Outcome o = runOnce(appPath, templateDb, idleSeconds);
@@ -254,8 +299,17 @@ int main(int argc, char** argv)
                     o.longestStallMs, o.idleCores, o.monitoredIdleCores, o.peakMiB);
         std::fflush(stdout);
         details.append(QStringLiteral("%1: %2").arg(size).arg(o.longestStall));
+        details.append(QStringLiteral("%1, busiest: %2").arg(size).arg(o.busiestStall));
+        memory.append(QString::asprintf("%-8d %10lld %10lld %10lld %12lld", size, o.peakMiB,
+                                        o.anonMiB, o.fileMiB, o.softwareGlMiB));
     }
-    std::printf("\nlongest stall of each run:\n");
+    std::printf("\nresident memory at the end (MiB; peak as above):\n");
+    std::printf("%-8s %10s %10s %10s %12s\n", "library", "peak", "anonymous", "files",
+                "software GL");
+    for (const QString& line : memory)
+        std::printf("%s\n", qPrintable(line));
+    std::printf("\nlongest stall and the stall with the most processor time of each run (on a "
+                "machine shared with other work the rest of a stall is a wait for a core):\n");
     for (const QString& line : details)
         std::printf("  %s\n", qPrintable(line));
     return 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -31,21 +32,21 @@ Embedding randomUnitVector(QRandomGenerator& random)
     return v;
 }
 
-// Eight independent float sums: as cheap per byte as reading gets.
-__attribute__((noinline)) float sequentialRead(std::span<const float> data)
+// Independent integer sums of the stored halves: as cheap per byte as reading gets.
+__attribute__((noinline)) float sequentialRead(std::span<const std::uint16_t> data)
 {
-    float acc[8] = {};
-    const std::size_t n = data.size() / 8 * 8;
-    for (std::size_t i = 0; i < n; i += 8) {
-        for (int k = 0; k < 8; ++k) {
+    int acc[32] = {};
+    const std::size_t n = data.size() / 32 * 32;
+    for (std::size_t i = 0; i < n; i += 32) {
+        for (int k = 0; k < 32; ++k) {
             acc[k] += data[i + std::size_t(k)];
         }
     }
-    float sum = 0.0f;
-    for (float a : acc) {
+    int sum = 0;
+    for (int a : acc) {
         sum += a;
     }
-    return sum;
+    return float(sum);
 }
 
 double median(std::vector<double> values)
@@ -61,7 +62,7 @@ void run(int count, int repetitions)
     for (int i = 0; i < count; ++i) {
         index.put(qint64(i) * 3 + 1, randomUnitVector(random));
     }
-    const std::span<const float> storage = index.storage();
+    const std::span<const std::uint16_t> storage = index.storage();
     const Embedding query = randomUnitVector(random);
 
     // Warm up both paths once.

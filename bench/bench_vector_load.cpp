@@ -1,12 +1,16 @@
 // The start-up load of the vector index next to a plain read of the same BLOBs, on generated
 // libraries (kept between runs under --dir, shared with bench_startup). Each measurement opens
-// its own connection, so SQLite's page cache starts empty every time. Release build only.
+// its own connection, so SQLite's page cache starts empty every time. Then the index's memory and
+// how its 8-bit vectors rank against the stored floats: for --queries searches made of the
+// library's own words, how many of the exact top 10 (and top 250) the index returns.
+// Release build only.
 //
-//   bench_vector_load [--sizes 10000,100000] [--dir DIR] [--runs 5]
+//   bench_vector_load [--sizes 10000,100000] [--dir DIR] [--runs 5] [--queries 200]
 
 #include "bench_library.h"
 #include "bench_support.h"
 #include "data/repositories/screenshot_repository.h"
+#include "services/search/local_hashing_embedding_service.h"
 #include "services/search/vector_index.h"
 
 #include <QCoreApplication>
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include <sqlite3.h>
@@ -76,6 +81,85 @@ double walkedLoad(const QString& folder)
     return t.nsecsElapsed() / 1e6;
 }
 
+struct RankingAgreement {
+    double top10 = 0;     // mean share of the exact top 10 found in the index's top 10
+    double sameOrder = 0; // share of queries whose top 10 is the same, in the same order
+    double top250 = 0;    // mean share of the exact top 250 found in the index's top 250
+    double indexMiB = 0;  // the index's slot array
+    double floatsMiB = 0; // the same vectors as floats
+};
+
+// The exact ranking: the stored floats scored in double precision, ties in rowid order.
+QList<qint64> exactTop(const std::vector<float>& floats, const std::vector<qint64>& ids,
+                       const Embedding& query, int count)
+{
+    const int dims = EmbeddingService::dimensions;
+    std::vector<std::pair<double, qint64>> scored;
+    scored.reserve(ids.size());
+    for (std::size_t r = 0; r < ids.size(); ++r) {
+        const float* v = floats.data() + r * std::size_t(dims);
+        double score = 0;
+        for (int j = 0; j < dims; ++j)
+            score += double(v[j]) * double(query[j]);
+        scored.push_back({-score, qint64(r)});
+    }
+    const std::size_t n = std::min<std::size_t>(std::size_t(count), scored.size());
+    std::partial_sort(scored.begin(), scored.begin() + qsizetype(n), scored.end());
+    QList<qint64> top;
+    for (std::size_t i = 0; i < n; ++i)
+        top.append(ids[std::size_t(scored[i].second)]);
+    return top;
+}
+
+RankingAgreement compareRankings(const QString& folder, int size, int queries)
+{
+    auto db = AppDatabase::open(folder);
+    ScreenshotRepository repository(*db);
+    VectorIndex index;
+    index.load(repository);
+    std::vector<float> floats;
+    std::vector<qint64> ids;
+    SqlStatement rows = db->prepare(
+        "SELECT id, embedding FROM screenshots WHERE embedding IS NOT NULL ORDER BY id");
+    while (rows.next()) {
+        const Embedding v = EmbeddingService::decodeAnySize(rows.blob("embedding"));
+        ids.push_back(rows.int64("id"));
+        for (int j = 0; j < EmbeddingService::dimensions; ++j)
+            floats.push_back(j < v.size() ? v[j] : 0.0f);
+    }
+    // The library's own vocabulary, with its skew: the generator's seed makes the same words.
+    std::mt19937 rng(20251216u + unsigned(size));
+    bench::Words words(rng);
+    std::mt19937 pick(7u);
+    LocalHashingEmbeddingService embeddings;
+    RankingAgreement agreement;
+    for (int q = 0; q < queries; ++q) {
+        const Embedding query = embeddings.embed(words.sentence(1 + int(pick() % 4)));
+        const QList<VectorHit> hits = index.topK(query);
+        QList<qint64> got;
+        for (const VectorHit& hit : hits)
+            got.append(hit.id);
+        const QList<qint64> exact = exactTop(floats, ids, query, VectorIndex::maxHits);
+        const auto overlap = [&](int n) {
+            const QList<qint64> a = exact.mid(0, n);
+            const QList<qint64> b = got.mid(0, n);
+            int shared = 0;
+            for (const qint64 id : a)
+                shared += b.contains(id) ? 1 : 0;
+            return a.isEmpty() ? 1.0 : double(shared) / double(a.size());
+        };
+        agreement.top10 += overlap(10);
+        agreement.top250 += overlap(VectorIndex::maxHits);
+        agreement.sameOrder += exact.mid(0, 10) == got.mid(0, 10) ? 1.0 : 0.0;
+    }
+    agreement.top10 /= queries;
+    agreement.top250 /= queries;
+    agreement.sameOrder /= queries;
+    agreement.indexMiB = double(index.storage().size_bytes()) / (1024.0 * 1024.0);
+    agreement.floatsMiB = double(floats.size() * sizeof(float)) / (1024.0 * 1024.0);
+    return agreement;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,6 +172,8 @@ int main(int argc, char** argv)
     const QString dir =
         option("--dir", QDir::tempPath() + QStringLiteral("/lorimek-bench-startup"));
     const int runs = std::max(1, option("--runs", QStringLiteral("5")).toInt());
+    const int queries = std::max(1, option("--queries", QStringLiteral("200")).toInt());
+    QStringList rankings;
     std::printf("%-8s %10s %12s %12s %8s %14s\n", "library", "plain ms", "load ms", "walk ms",
                 "ratio", "vectors");
     for (const QString& s : option("--sizes", QStringLiteral("10000,100000")).split(',')) {
@@ -103,8 +189,19 @@ int main(int argc, char** argv)
         }
         std::printf("%-8d %10.1f %12.1f %12.1f %8.2f %14lld\n", size, median(plain), median(load),
                     median(walk), median(load) / median(plain), qlonglong(vectors));
+        std::fflush(stdout);
+        const RankingAgreement a = compareRankings(folder, size, queries);
+        rankings.append(QString::asprintf("%-8d %10.1f %10.1f %10.3f %12.3f %10.3f", size,
+                                          a.indexMiB, a.floatsMiB, a.top10, a.sameOrder, a.top250));
     }
     std::printf("\nratio = sliced load / plain read of the same BLOBs (medians of %d runs)\n",
                 runs);
+    std::printf(
+        "\nthe index against the stored floats, %d queries of 1-4 of the library's words:\n",
+        queries);
+    std::printf("%-8s %10s %10s %10s %12s %10s\n", "library", "index MiB", "floats MiB", "top 10",
+                "same top 10", "top 250");
+    for (const QString& line : rankings)
+        std::printf("%s\n", qPrintable(line));
     return 0;
 }

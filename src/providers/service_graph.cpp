@@ -51,7 +51,9 @@ template <typename T, typename Make> T& entry(std::unique_ptr<T>& slot, Make mak
     }
     return *slot;
 }
-constexpr int rowsPerRead = 512;
+// Rows per read of the vector load: a read is the smallest step, and one of 256 rows stays well
+// inside a slice even on a busy machine.
+constexpr int rowsPerRead = 256;
 
 } // namespace
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <ctime>
+
 Q_LOGGING_CATEGORY(lcEventLoop, "lorimek.eventloop", QtWarningMsg)
 
 EventLoopMonitor* EventLoopMonitor::s_current = nullptr;
@@ -16,6 +18,16 @@ namespace {
 constexpr qint64 nsPerMs = 1000000;
 constexpr int maxNotes = 8;
 constexpr int probeMs = 10;
+
+// Processor time of the calling thread.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) {
+        return 0;
+    }
+    return qint64(now.tv_sec) * 1000 * nsPerMs + now.tv_nsec;
+}
 } // namespace
 
 QString EventLoopMonitor::Delivery::describe() const
@@ -36,6 +48,7 @@ EventLoopMonitor::EventLoopMonitor(QCoreApplication& app, int thresholdMs, QObje
     , m_thresholdNs(qint64(thresholdMs) * nsPerMs)
 {
     m_clock.start();
+    m_lastTickCpuNs = threadCpuNs();
     app.installEventFilter(this);
     m_probe.setTimerType(Qt::PreciseTimer);
     m_probe.setInterval(probeMs);
@@ -110,6 +123,9 @@ void EventLoopMonitor::onProbe()
     const qint64 sinceTick = now - m_lastTickNs;
     const qint64 started = m_lastTickNs;
     m_lastTickNs = now;
+    const qint64 cpuNow = threadCpuNs();
+    const qint64 busyNs = cpuNow - m_lastTickCpuNs;
+    m_lastTickCpuNs = cpuNow;
     // The probe event itself ends the previous delivery.
     if (now - m_eventStartNs > m_longestEventNs && m_eventStartNs >= started) {
         m_longestEventNs = now - m_eventStartNs;
@@ -117,12 +133,13 @@ void EventLoopMonitor::onProbe()
     }
     const qint64 stallNs = sinceTick - qint64(probeMs) * nsPerMs;
     if (stallNs > m_thresholdNs) {
-        const Stall stall{stallNs / nsPerMs, m_longestEventNs / nsPerMs, m_longest.describe(),
-                          m_notes};
+        const Stall stall{stallNs / nsPerMs, busyNs / nsPerMs, m_longestEventNs / nsPerMs,
+                          m_longest.describe(), m_notes};
         m_longestStallMs = std::max(m_longestStallMs, stall.ms);
         qCDebug(lcEventLoop).noquote().nospace()
-            << "stall " << stall.ms << " ms at " << started / nsPerMs << " ms: longest event "
-            << stall.longestEventMs << " ms (" << stall.longestEvent << ")"
+            << "stall " << stall.ms << " ms (busy " << stall.busyMs << " ms) at "
+            << started / nsPerMs << " ms: longest event " << stall.longestEventMs << " ms ("
+            << stall.longestEvent << ")"
             << (stall.notes.isEmpty() ? QString()
                                       : QStringLiteral("; ran ") + stall.notes.join(", "));
         emit stalled(stall);

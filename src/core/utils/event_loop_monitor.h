@@ -19,7 +19,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcEventLoop)
 // it could not take input, with the event that took longest meanwhile and the work the code named
 // (note()). A probe timer ticks every 10 ms; a tick that comes late by more than the threshold
 // marks a stall (this holds through nested event loops and work between events alike). Events
-// are timed from one delivery to the next through an application event filter.
+// are timed from one delivery to the next through an application event filter. A stall also says
+// how much of it the thread spent running: on a machine shared with other work the rest was a
+// wait for a core, not work of ours.
 // It also reports every key press a window receives with the item that had the keyboard focus,
 // and the milestones of start-up it is told of, so that a benchmark can tell when the window
 // appeared and when typing was accepted.
@@ -30,6 +32,7 @@ public:
 
     struct Stall {
         qint64 ms = 0;
+        qint64 busyMs = 0; // processor time of the thread during the stall
         qint64 longestEventMs = 0;
         QString longestEvent; // event type and receiver of the longest delivery
         QStringList notes;    // what the code named during the turn
@@ -68,6 +71,7 @@ private:
     QTimer m_probe;
     qint64 m_thresholdNs;
     qint64 m_lastTickNs = 0;
+    qint64 m_lastTickCpuNs = 0;
     struct Delivery {
         int type = 0;
         const char* className = nullptr;

@@ -99,7 +99,10 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString& folder)
     database->execute(QStringLiteral("PRAGMA journal_mode = WAL;"));
     database->execute(QStringLiteral("PRAGMA synchronous = NORMAL;"));
     database->execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
-    database->execute(QStringLiteral("PRAGMA cache_size = -32000;"));
+    // 8 MB of pages: the start-up reads (every vector, the rescan's manifest) pass through the
+    // cache once and would fill a larger one with pages nobody reads again, while the operating
+    // system keeps the file's pages anyway.
+    database->execute(QStringLiteral("PRAGMA cache_size = -8000;"));
     database->migrate();
     database->createMissingDimensionsIndex();
     return database;

@@ -635,6 +635,9 @@ Result<IndexingPipeline::KnownRows> IndexingPipeline::_knownRows() const
 QCoro::Task<Status> IndexingPipeline::_readKnownRows(KnownRows& rows, EventLoopSlice& slice)
 {
     const QPointer<IndexingPipeline> self(this);
+    // Room for every row at once: a table that doubles as it fills rehashes all the paths read
+    // so far in one piece, 65,536 of them on the way to 100,000.
+    rows.reserve(qsizetype(m_repository.count().valueOr(0)));
     qint64 after = 0;
     while (true) {
         EventLoopMonitor::note("rescan: reading the manifest");

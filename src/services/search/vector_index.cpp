@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -23,63 +24,101 @@ namespace {
 
 constexpr int dims = EmbeddingService::dimensions;
 constexpr int lanes = VectorIndex::blockSlots;
-constexpr std::size_t blockFloats = std::size_t(dims) * lanes;
+constexpr std::size_t blockElements = std::size_t(dims) * lanes;
 
-// The dot products of the 32 slots of one block with the query. Each lane sums its slot's
-// products in element order in double precision, so a score does not depend on how it is
-// vectorised; float × float is exact in double, so a fused multiply-add rounds the same way.
-void scoreBlockPortable(const float* block, const double* query, double* scores)
+// Half precision (binary16) of a value below 1 in magnitude, rounded to the nearest, ties to
+// even. Larger values never reach it: every vector is scaled below 1 first.
+std::uint16_t toHalf(double value)
+{
+    const std::uint16_t sign = std::signbit(value) ? 0x8000 : 0;
+    const double magnitude = std::abs(value);
+    std::uint32_t bits = 0;
+    if (magnitude < 0x1p-14) {
+        // Subnormal: whole multiples of 2^-24 (1024 of them carry into the smallest normal).
+        bits = std::uint32_t(std::nearbyint(magnitude * 0x1p24));
+    } else {
+        int exponent = 0;
+        const double fraction = std::frexp(magnitude, &exponent); // [0.5, 1)
+        // A carry out of the 10 fraction bits moves into the exponent field, as it should.
+        bits = (std::uint32_t(exponent - 1 + 15) << 10) +
+               std::uint32_t(std::nearbyint((fraction * 2.0 - 1.0) * 1024.0));
+    }
+    return std::uint16_t(sign | bits);
+}
+
+double fromHalf(std::uint16_t half)
+{
+    const int exponent = (half >> 10) & 0x1F;
+    const int fraction = half & 0x3FF;
+    const double magnitude = exponent == 0 ? std::ldexp(double(fraction), -24)
+                                           : std::ldexp(double(1024 + fraction), exponent - 25);
+    return (half & 0x8000) ? -magnitude : magnitude;
+}
+
+// The dot products of the 32 slots' kept values with the query. Each lane sums its slot's
+// products in element order in double precision; a half times a float is exact in double, so a
+// fused multiply-add rounds the same way and the sums do not depend on how they are vectorised.
+void scoreBlockPortable(const std::uint16_t* block, const double* query, double* sums)
 {
     double acc[lanes] = {};
     for (int j = 0; j < dims; ++j) {
         const double q = query[j];
-        const float* row = block + std::size_t(j) * lanes;
+        const std::uint16_t* row = block + std::size_t(j) * lanes;
         for (int l = 0; l < lanes; ++l) {
-            acc[l] += double(row[l]) * q;
+            acc[l] += fromHalf(row[l]) * q;
         }
     }
-    std::memcpy(scores, acc, sizeof acc);
+    std::memcpy(sums, acc, sizeof acc);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define LORIMEK_HAVE_AVX2_SCORES 1
 
-// Eight independent accumulator chains of four lanes each keep both FMA pipes busy.
-__attribute__((target("avx2,fma"))) void scoreBlockAvx2(const float* block, const double* query,
-                                                        double* scores)
+// Eight independent accumulator chains of four lanes each keep both FMA pipes busy; F16C widens
+// the halves exactly.
+__attribute__((target("avx2,fma,f16c"))) void scoreBlockAvx2(const std::uint16_t* block,
+                                                             const double* query, double* sums)
 {
     static_assert(lanes == 32);
     __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
     for (int j = 0; j < dims; ++j) {
         const __m256d q = _mm256_broadcast_sd(query + j);
-        const float* row = block + std::size_t(j) * lanes;
-        a0 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 0)), q, a0);
-        a1 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 4)), q, a1);
-        a2 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 8)), q, a2);
-        a3 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 12)), q, a3);
-        a4 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 16)), q, a4);
-        a5 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 20)), q, a5);
-        a6 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 24)), q, a6);
-        a7 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 28)), q, a7);
+        const std::uint16_t* row = block + std::size_t(j) * lanes;
+        const __m256 f0 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+        const __m256 f1 =
+            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)));
+        const __m256 f2 =
+            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)));
+        const __m256 f3 =
+            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 24)));
+        a0 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(f0)), q, a0);
+        a1 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(f0, 1)), q, a1);
+        a2 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(f1)), q, a2);
+        a3 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(f1, 1)), q, a3);
+        a4 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(f2)), q, a4);
+        a5 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(f2, 1)), q, a5);
+        a6 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(f3)), q, a6);
+        a7 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(f3, 1)), q, a7);
     }
-    _mm256_storeu_pd(scores + 0, a0);
-    _mm256_storeu_pd(scores + 4, a1);
-    _mm256_storeu_pd(scores + 8, a2);
-    _mm256_storeu_pd(scores + 12, a3);
-    _mm256_storeu_pd(scores + 16, a4);
-    _mm256_storeu_pd(scores + 20, a5);
-    _mm256_storeu_pd(scores + 24, a6);
-    _mm256_storeu_pd(scores + 28, a7);
+    _mm256_storeu_pd(sums + 0, a0);
+    _mm256_storeu_pd(sums + 4, a1);
+    _mm256_storeu_pd(sums + 8, a2);
+    _mm256_storeu_pd(sums + 12, a3);
+    _mm256_storeu_pd(sums + 16, a4);
+    _mm256_storeu_pd(sums + 20, a5);
+    _mm256_storeu_pd(sums + 24, a6);
+    _mm256_storeu_pd(sums + 28, a7);
 }
 #endif
 
-using ScoreBlock = void (*)(const float*, const double*, double*);
+using ScoreBlock = void (*)(const std::uint16_t*, const double*, double*);
 
 ScoreBlock chooseScoreBlock()
 {
 #ifdef LORIMEK_HAVE_AVX2_SCORES
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+        __builtin_cpu_supports("f16c")) {
         return scoreBlockAvx2;
     }
 #endif
@@ -167,9 +206,9 @@ void freeSlab(void* pointer, std::size_t)
     std::free(pointer);
 }
 
-float* VectorIndex::element(int slot, int index)
+std::uint16_t* VectorIndex::element(int slot, int index)
 {
-    return m_data.data() + std::size_t(slot / lanes) * blockFloats + std::size_t(index) * lanes +
+    return m_data.data() + std::size_t(slot / lanes) * blockElements + std::size_t(index) * lanes +
            std::size_t(slot % lanes);
 }
 
@@ -181,37 +220,52 @@ int VectorIndex::slotFor(qint64 id)
     }
     const int slot = int(m_slotIds.size());
     if (slot % lanes == 0) {
-        m_data.resize(m_data.size() + blockFloats, 0.0f);
+        m_data.resize(m_data.size() + blockElements, 0);
     }
     m_slotIds.push_back(id);
+    m_exponents.push_back(0);
     m_live.push_back(1);
     m_slotOf.insert(id, slot);
     return slot;
 }
 
+void VectorIndex::store(int slot, const float* values, int count)
+{
+    double largest = 0.0;
+    for (int j = 0; j < count; ++j) {
+        if (std::isfinite(values[j])) {
+            largest = std::max(largest, std::abs(double(values[j])));
+        }
+    }
+    // Scaled by 2^-exponent the largest element lies in [0.5, 1); a power of two scales exactly.
+    int exponent = 0;
+    if (largest > 0.0) {
+        std::frexp(largest, &exponent);
+    }
+    m_exponents[std::size_t(slot)] = exponent;
+    std::uint16_t* out = element(slot, 0);
+    for (int j = 0; j < dims; ++j) {
+        const bool kept = j < count && std::isfinite(values[j]);
+        out[std::size_t(j) * lanes] = kept ? toHalf(std::ldexp(double(values[j]), -exponent)) : 0;
+    }
+}
+
 void VectorIndex::put(qint64 id, const Embedding& vector)
 {
     const int slot = slotFor(id);
-    const qsizetype count = std::min<qsizetype>(vector.size(), dims);
-    for (int j = 0; j < dims; ++j) {
-        *element(slot, j) = j < count ? vector[j] : 0.0f;
-    }
+    store(slot, vector.constData(), int(std::min<qsizetype>(vector.size(), dims)));
 }
 
 void VectorIndex::putBytes(qint64 id, QByteArrayView bytes)
 {
     const int slot = slotFor(id);
     const int count = int(std::min<qsizetype>(bytes.size() / qsizetype(sizeof(float)), dims));
-    // Straight from the store's bytes into the slot's column of its block.
-    float* out = element(slot, 0);
+    std::array<float, dims> values;
     const char* in = bytes.data();
-    int j = 0;
-    for (; j < count; ++j, in += sizeof(float)) {
-        out[std::size_t(j) * lanes] = qFromLittleEndian<float>(in);
+    for (int j = 0; j < count; ++j, in += sizeof(float)) {
+        values[std::size_t(j)] = qFromLittleEndian<float>(in);
     }
-    for (; j < dims; ++j) {
-        out[std::size_t(j) * lanes] = 0.0f;
-    }
+    store(slot, values.data(), count);
 }
 
 void VectorIndex::remove(qint64 id)
@@ -241,6 +295,7 @@ void VectorIndex::compact()
             for (int j = 0; j < dims; ++j) {
                 *element(target, j) = *element(slot, j);
             }
+            m_exponents[std::size_t(target)] = m_exponents[std::size_t(slot)];
             m_slotIds[std::size_t(target)] = m_slotIds[std::size_t(slot)];
             m_live[std::size_t(target)] = 1;
             m_slotOf[m_slotIds[std::size_t(target)]] = target;
@@ -248,13 +303,14 @@ void VectorIndex::compact()
         ++target;
     }
     m_slotIds.resize(std::size_t(target));
+    m_exponents.resize(std::size_t(target));
     m_live.resize(std::size_t(target));
     const std::size_t blocks = (std::size_t(target) + lanes - 1) / lanes;
-    m_data.resize(blocks * blockFloats);
+    m_data.resize(blocks * blockElements);
     // Unused lanes of the last block stay zero.
     for (int slot = target; slot < int(blocks) * lanes; ++slot) {
         for (int j = 0; j < dims; ++j) {
-            *element(slot, j) = 0.0f;
+            *element(slot, j) = 0;
         }
     }
     m_holes = 0;
@@ -263,6 +319,7 @@ void VectorIndex::compact()
 void VectorIndex::clear()
 {
     m_data.clear();
+    m_exponents.clear();
     m_slotIds.clear();
     m_live.clear();
     m_slotOf.clear();
@@ -272,7 +329,8 @@ void VectorIndex::clear()
 void VectorIndex::reserve(qsizetype count)
 {
     const std::size_t vectors = std::size_t(std::max<qsizetype>(count, 0));
-    m_data.reserve((vectors + lanes - 1) / lanes * blockFloats);
+    m_data.reserve((vectors + lanes - 1) / lanes * blockElements);
+    m_exponents.reserve(vectors);
     m_slotIds.reserve(vectors);
     m_live.reserve(vectors);
     m_slotOf.reserve(qsizetype(vectors));
@@ -321,10 +379,12 @@ Embedding VectorIndex::vector(qint64 id) const
         return {};
     }
     const int slot = it.value();
+    const int exponent = m_exponents[std::size_t(slot)];
     Embedding result(dims);
-    const float* base = m_data.data() + std::size_t(slot / lanes) * blockFloats + slot % lanes;
+    const std::uint16_t* base =
+        m_data.data() + std::size_t(slot / lanes) * blockElements + slot % lanes;
     for (int j = 0; j < dims; ++j) {
-        result[j] = base[std::size_t(j) * lanes];
+        result[j] = float(std::ldexp(fromHalf(base[std::size_t(j) * lanes]), exponent));
     }
     return result;
 }
@@ -343,14 +403,17 @@ QList<VectorHit> VectorIndex::topK(const Embedding& query) const
 
     const ScoreBlock score = scoreBlock();
     TopList top;
-    alignas(64) std::array<double, lanes> scores;
+    alignas(64) std::array<double, lanes> sums;
     const int slotCount = int(m_slotIds.size());
     for (int first = 0; first < slotCount; first += lanes) {
-        score(m_data.data() + std::size_t(first / lanes) * blockFloats, q.data(), scores.data());
+        score(m_data.data() + std::size_t(first / lanes) * blockElements, q.data(), sums.data());
         const int end = std::min(first + lanes, slotCount);
         for (int slot = first; slot < end; ++slot) {
             if (m_live[std::size_t(slot)]) {
-                top.offer(m_slotIds[std::size_t(slot)], scores[std::size_t(slot - first)]);
+                // Times the slot's scale: a power of two, so exact.
+                const double score =
+                    std::ldexp(sums[std::size_t(slot - first)], m_exponents[std::size_t(slot)]);
+                top.offer(m_slotIds[std::size_t(slot)], score);
             }
         }
     }

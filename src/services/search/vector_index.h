@@ -47,10 +47,15 @@ struct VectorHit {
 
 // In-memory map from screenshot id to embedding, in insertion order, scanned linearly by topK.
 // Vectors live in one contiguous slot array (blocks of 32 slots, element-major inside a block) so
-// that the scan is a single pass over memory with every score summed in double precision in
-// element order. Removal leaves a hole that is skipped and later compacted, keeping the order of
-// the remaining entries. Elements past the 256th are not kept (shorter vectors are zero-padded,
-// which gives the dot product over the shorter length).
+// that the scan is a single pass over memory. Each vector is kept in half precision (IEEE 754
+// binary16, 11 significant bits) after scaling by a power of two of its own that brings its largest
+// element below 1: half the floats' memory, any magnitude, and a ranking that differs from the
+// floats' only between scores a few parts in ten thousand apart. A score is the dot product of the
+// kept values with the query, summed in double precision in element order, so it does not depend
+// on how the scan is vectorised. Removal leaves a hole that is skipped and later compacted,
+// keeping the order of the remaining entries. Elements past the 256th are not kept (shorter
+// vectors are zero-padded, which gives the dot product over the shorter length); an element that
+// is not a finite number is kept as zero.
 class VectorIndex {
 public:
     static constexpr int maxHits = 250;
@@ -100,23 +105,26 @@ public:
 
     qsizetype size() const { return m_slotOf.size(); }
     bool contains(qint64 id) const { return m_slotOf.contains(id); }
-    // The stored vector of `id` (256 elements), or an empty list.
+    // The kept vector of `id` (256 elements), or an empty list.
     Embedding vector(qint64 id) const;
 
     static constexpr int blockSlots = 32;
     // The slot array as stored (holes and padding included), for measurements.
-    std::span<const float> storage() const { return m_data; }
+    std::span<const std::uint16_t> storage() const { return m_data; }
 
 private:
     void putBytes(qint64 id, QByteArrayView bytes);
+    // Keeps `count` elements (the rest zero) in the slot's half-precision form.
+    void store(int slot, const float* values, int count);
     int slotFor(qint64 id);
-    float* element(int slot, int index);
+    std::uint16_t* element(int slot, int index);
     void compact();
 
-    std::vector<float, SlabAllocator<float>> m_data; // blocks of blockSlots × 256 floats,
-                                                     // element-major
-    std::vector<qint64> m_slotIds;                   // id of each used slot, in insertion order
-    std::vector<std::uint8_t> m_live;                // 0 for a removed slot
+    // Blocks of blockSlots × 256 binary16 values, element-major.
+    std::vector<std::uint16_t, SlabAllocator<std::uint16_t>> m_data;
+    std::vector<int> m_exponents;     // scale of each slot: 2 to this power
+    std::vector<qint64> m_slotIds;    // id of each used slot, in insertion order
+    std::vector<std::uint8_t> m_live; // 0 for a removed slot
     QHash<qint64, int> m_slotOf;
     int m_holes = 0;
 };

@@ -39,6 +39,7 @@ class TestEventLoopMonitor : public QObject {
     Q_OBJECT
 private slots:
     void reportsAStallWithWhatRan();
+    void aStallSpentWaitingIsNotBusy();
     void slicedWorkLetsTheLoopRun();
     void quietWithoutTheCategory();
 };
@@ -61,6 +62,21 @@ void TestEventLoopMonitor::reportsAStallWithWhatRan()
              qPrintable(stall.longestEvent));
     QCOMPARE(stall.notes, QStringList{QStringLiteral("bulk load")});
     QVERIFY(monitor.longestStallMs() >= 250);
+    // The thread cannot have run longer than the stall and the probe's own interval.
+    QVERIFY(stall.busyMs <= stall.ms + 10);
+}
+
+void TestEventLoopMonitor::aStallSpentWaitingIsNotBusy()
+{
+    EventLoopMonitor monitor(*QCoreApplication::instance(), 50);
+    QSignalSpy stalls(&monitor, &EventLoopMonitor::stalled);
+    // Waiting (as for a core on a busy machine, or for a lock) holds the loop without running.
+    QTimer::singleShot(0, [] { QThread::msleep(300); });
+    QTRY_VERIFY(!stalls.isEmpty());
+    const auto stall = stalls.first().first().value<EventLoopMonitor::Stall>();
+    QVERIFY(stall.ms >= 250);
+    QVERIFY2(stall.busyMs < stall.ms / 2,
+             qPrintable(QStringLiteral("busy %1 of %2 ms").arg(stall.busyMs).arg(stall.ms)));
 }
 
 void TestEventLoopMonitor::slicedWorkLetsTheLoopRun()

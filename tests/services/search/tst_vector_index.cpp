@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 // Readable failure messages (found by argument-dependent lookup).
 char* toString(const VectorHit& hit)
@@ -25,13 +27,57 @@ Embedding basis(int index, float value = 1.0f)
     return v;
 }
 
-// Every entry scored in order in double precision, then sorted stably: the result the scan must
-// reproduce, ties included.
+// The power of two that scales a vector's largest finite magnitude into [0.5, 1).
+int scaleExponentOf(const Embedding& vector)
+{
+    double largest = 0.0;
+    for (const float x : vector) {
+        if (std::isfinite(x)) {
+            largest = std::max(largest, std::abs(double(x)));
+        }
+    }
+    int exponent = 0;
+    while (largest > 0.0 && std::ldexp(largest, -exponent) >= 1.0) {
+        ++exponent;
+    }
+    while (largest > 0.0 && std::ldexp(largest, -exponent) < 0.5) {
+        --exponent;
+    }
+    return exponent;
+}
+
+// The vector as the index keeps it: scaled below 1, each element rounded to the nearest half
+// precision value (11 significant bits down to 2^-14, then whole multiples of 2^-24; ties to
+// even), scaled back. Elements that are not finite numbers become zero.
+Embedding kept(const Embedding& vector)
+{
+    const int exponent = scaleExponentOf(vector);
+    Embedding result = vector;
+    for (float& x : result) {
+        if (!std::isfinite(x)) {
+            x = 0.0f;
+            continue;
+        }
+        const double scaled = std::ldexp(double(x), -exponent);
+        double spacing = std::ldexp(1.0, -24);
+        for (int binade = -14; binade < 0; ++binade) {
+            if (std::abs(scaled) >= std::ldexp(1.0, binade)) {
+                spacing = std::ldexp(1.0, binade - 10);
+            }
+        }
+        x = float(std::ldexp(std::nearbyint(scaled / spacing) * spacing, exponent));
+    }
+    return result;
+}
+
+// Every entry, as kept, scored in order in double precision, then sorted stably: the result the
+// scan must reproduce, ties included.
 QList<VectorHit> referenceTopK(const QList<std::pair<qint64, Embedding>>& entries,
                                const Embedding& query)
 {
     QList<VectorHit> hits;
-    for (const auto& [id, vector] : entries) {
+    for (const auto& [id, original] : entries) {
+        const Embedding vector = kept(original);
         double score = 0.0;
         const qsizetype n = std::min(vector.size(), query.size());
         for (qsizetype i = 0; i < n; ++i) {
@@ -80,6 +126,8 @@ private slots:
     void removeKeepsOrder();
     void manyRemovalsCompact();
     void shorterVectorsScoreOverTheirLength();
+    void keptVectorsStayWithinHalfPrecision_data();
+    void keptVectorsStayWithinHalfPrecision();
     void loadRowsReplacesEverything();
     void loadFromRepository();
     void slicedLoadMatchesTheRowWalk();
@@ -217,6 +265,63 @@ void TestVectorIndex::shorterVectorsScoreOverTheirLength()
     QCOMPARE(index.topK(query), (QList<VectorHit>{{1, 3.0}}));
     QCOMPARE(index.topK(Embedding{0.5f}), (QList<VectorHit>{{1, 0.5}}));
     QCOMPARE(index.topK(Embedding{}), (QList<VectorHit>{{1, 0.0}}));
+}
+
+void TestVectorIndex::keptVectorsStayWithinHalfPrecision_data()
+{
+    QTest::addColumn<double>("magnitude");
+    QTest::addColumn<bool>("nonFinite");
+    QTest::newRow("unit") << 1.0 << false;
+    QTest::newRow("small") << 1e-6 << false;
+    QTest::newRow("beyond half precision's range") << 3e5 << false;
+    QTest::newRow("not finite elements") << 1.0 << true;
+}
+
+void TestVectorIndex::keptVectorsStayWithinHalfPrecision()
+{
+    QFETCH(double, magnitude);
+    QFETCH(bool, nonFinite);
+    QRandomGenerator random(99);
+    VectorIndex index;
+    QList<std::pair<qint64, Embedding>> entries;
+    for (qint64 id = 1; id <= 40; ++id) {
+        Embedding v = randomVector(random, false);
+        for (float& x : v) {
+            x = float(x * magnitude);
+        }
+        if (nonFinite) {
+            v[int(id) % 256] = std::numeric_limits<float>::quiet_NaN();
+            v[int(id * 7) % 256] = -std::numeric_limits<float>::infinity();
+        }
+        index.put(id, v);
+        entries.append({id, v});
+    }
+    const Embedding query = randomVector(random, false);
+    double queryNorm1 = 0.0;
+    for (const float x : query) {
+        queryNorm1 += std::abs(double(x));
+    }
+    QHash<qint64, double> exact;
+    QHash<qint64, double> bound;
+    for (const auto& [id, v] : entries) {
+        const Embedding stored = index.vector(id);
+        QCOMPARE(stored, kept(v));
+        // Half of the spacing of the largest element's binade, at most.
+        const double halfSpacing = std::ldexp(1.0, scaleExponentOf(v) - 12);
+        double score = 0.0;
+        for (int j = 0; j < 256; ++j) {
+            const double x = std::isfinite(v[j]) ? double(v[j]) : 0.0;
+            QVERIFY(std::abs(double(stored[j]) - x) <= halfSpacing);
+            score += x * double(query[j]);
+        }
+        exact.insert(id, score);
+        bound.insert(id, halfSpacing * queryNorm1);
+    }
+    const QList<VectorHit> hits = index.topK(query);
+    QCOMPARE(hits, referenceTopK(entries, query));
+    for (const VectorHit& hit : hits) {
+        QVERIFY(std::abs(hit.score - exact.value(hit.id)) <= bound.value(hit.id));
+    }
 }
 
 void TestVectorIndex::loadRowsReplacesEverything()
