@@ -54,6 +54,8 @@ struct Outcome {
     QString longestStall;
     qint64 busiestStallMs = 0; // the most processor time the thread spent in one stall
     QString busiestStall;
+    qint64 longestMappedStallMs = 0; // the longest that began after the first frame
+    QString longestMappedStall;
     qint64 firstFrameMs = -1;
     qint64 typingAcceptedMs = -1; // after the first frame, a key press reaching the field
     qint64 typingKeptMs = -1;     // after the first frame, the first key kept for the field
@@ -161,6 +163,7 @@ private:
     {
         static const QRegularExpression stall(QStringLiteral("stall (\\d+) ms"));
         static const QRegularExpression busy(QStringLiteral("\\(busy (\\d+) ms\\)"));
+        static const QRegularExpression began(QStringLiteral(" at (\\d+) ms"));
         static const QRegularExpression at(QStringLiteral("^(.*) at (\\d+) ms"));
         static const QRegularExpression key(QStringLiteral("key press at (\\d+) ms, focus (\\S+)"));
         if (const auto m = stall.match(line); m.hasMatch()) {
@@ -168,6 +171,12 @@ private:
             if (ms > outcome.longestStallMs) {
                 outcome.longestStallMs = ms;
                 outcome.longestStall = line.mid(line.indexOf(QStringLiteral("stall")));
+            }
+            const qint64 startMs = began.match(line).captured(1).toLongLong();
+            if (outcome.firstFrameMs >= 0 && startMs >= outcome.firstFrameMs &&
+                ms > outcome.longestMappedStallMs) {
+                outcome.longestMappedStallMs = ms;
+                outcome.longestMappedStall = line.mid(line.indexOf(QStringLiteral("stall")));
             }
             const qint64 busyMs = busy.match(line).captured(1).toLongLong();
             if (busyMs > outcome.busiestStallMs) {
@@ -299,6 +308,8 @@ int main(int argc, char** argv)
                     o.longestStallMs, o.idleCores, o.monitoredIdleCores, o.peakMiB);
         std::fflush(stdout);
         details.append(QStringLiteral("%1: %2").arg(size).arg(o.longestStall));
+        details.append(
+            QStringLiteral("%1, after the first frame: %2").arg(size).arg(o.longestMappedStall));
         details.append(QStringLiteral("%1, busiest: %2").arg(size).arg(o.busiestStall));
         memory.append(QString::asprintf("%-8d %10lld %10lld %10lld %12lld", size, o.peakMiB,
                                         o.anonMiB, o.fileMiB, o.softwareGlMiB));
