@@ -116,7 +116,8 @@ RankingAgreement compareRankings(const QString& folder, int size, int queries)
     auto db = AppDatabase::open(folder);
     ScreenshotRepository repository(*db);
     VectorIndex index;
-    index.load(repository);
+    if (const Status loaded = index.load(repository); !loaded.ok())
+        std::printf("the load failed: %s\n", qPrintable(loaded.error().message));
     std::vector<float> floats;
     std::vector<qint64> ids;
     SqlStatement rows = db->prepare(
