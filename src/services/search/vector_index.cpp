@@ -111,6 +111,27 @@ __attribute__((target("avx2,fma,f16c"))) void scoreBlockAvx2(const std::uint16_t
 }
 #endif
 
+// Half precision of 256 values below 1 in magnitude, ties to even.
+void toHalvesPortable(const float* values, std::uint16_t* halves)
+{
+    for (int j = 0; j < dims; ++j) {
+        halves[j] = toHalf(double(values[j]));
+    }
+}
+
+#ifdef LORIMEK_HAVE_AVX2_SCORES
+__attribute__((target("avx2,f16c"))) void toHalvesF16c(const float* values, std::uint16_t* halves)
+{
+    for (int j = 0; j < dims; j += 8) {
+        const __m128i packed = _mm256_cvtps_ph(_mm256_loadu_ps(values + j),
+                                               _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(halves + j), packed);
+    }
+}
+#endif
+
+using ToHalves = void (*)(const float*, std::uint16_t*);
+
 using ScoreBlock = void (*)(const std::uint16_t*, const double*, double*);
 
 ScoreBlock chooseScoreBlock()
@@ -129,6 +150,23 @@ ScoreBlock chooseScoreBlock()
 ScoreBlock scoreBlock()
 {
     static const ScoreBlock chosen = chooseScoreBlock();
+    return chosen;
+}
+
+ToHalves chooseToHalves()
+{
+#ifdef LORIMEK_HAVE_AVX2_SCORES
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c")) {
+        return toHalvesF16c;
+    }
+#endif
+    return toHalvesPortable;
+}
+
+ToHalves toHalves()
+{
+    static const ToHalves chosen = chooseToHalves();
     return chosen;
 }
 
@@ -243,10 +281,20 @@ void VectorIndex::store(int slot, const float* values, int count)
         std::frexp(largest, &exponent);
     }
     m_exponents[std::size_t(slot)] = exponent;
+    // Scaling a float by a power of two is exact (an element too small to stay a normal float
+    // is zero in half precision either way).
+    const double scale = std::ldexp(1.0, -exponent);
+    alignas(32) std::array<float, dims> scaled{};
+    for (int j = 0; j < count; ++j) {
+        if (std::isfinite(values[j])) {
+            scaled[std::size_t(j)] = float(double(values[j]) * scale);
+        }
+    }
+    std::array<std::uint16_t, dims> halves;
+    toHalves()(scaled.data(), halves.data());
     std::uint16_t* out = element(slot, 0);
     for (int j = 0; j < dims; ++j) {
-        const bool kept = j < count && std::isfinite(values[j]);
-        out[std::size_t(j) * lanes] = kept ? toHalf(std::ldexp(double(values[j]), -exponent)) : 0;
+        out[std::size_t(j) * lanes] = halves[std::size_t(j)];
     }
 }
 
