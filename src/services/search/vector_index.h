@@ -49,13 +49,13 @@ struct VectorHit {
 // Vectors live in one contiguous slot array (blocks of 32 slots, element-major inside a block) so
 // that the scan is a single pass over memory. Each vector is kept in half precision (IEEE 754
 // binary16, 11 significant bits) after scaling by a power of two of its own that brings its largest
-// element below 1: half the floats' memory, any magnitude, and each element within 2^-12 of its
-// vector's largest, so the ranking differs from the floats' only among nearly equal scores. A score
-// is the dot product of the kept values with the query, summed in double precision in element
-// order, so it does not depend on how the scan is vectorised. Removal leaves a hole that is skipped
-// and later compacted, keeping the order of the remaining entries. Elements past the 256th are not
-// kept (shorter vectors are zero-padded, which gives the dot product over the shorter length); an
-// element that is not a finite number is kept as zero.
+// element below 1: half the floats' memory, any magnitude, and each element within 1/2048 of its
+// vector's largest magnitude, so the ranking differs from the floats' only among nearly equal
+// scores. A score is the dot product of the kept values with the query, summed in double precision
+// in element order, so it does not depend on how the scan is vectorised. Removal leaves a hole that
+// is skipped and later compacted, keeping the order of the remaining entries. Elements past the
+// 256th are not kept (shorter vectors are zero-padded, which gives the dot product over the shorter
+// length); an element that is not a finite number is kept as zero.
 class VectorIndex {
 public:
     static constexpr int maxHits = 250;
