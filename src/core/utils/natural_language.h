@@ -12,4 +12,10 @@ namespace NaturalLanguage {
 // appearance, repeats kept.
 QStringList extractProperNouns(const QString& text);
 
+// A lower-cased word and the singulars it may be the plural of: "tools" gives "tools" and
+// "tool"; "boxes" "boxes", "boxe" and "box"; "properties" also "property". Words shorter than
+// four letters or ending in "ss" give only themselves. Two words name the same thing when their
+// forms share one.
+QStringList singularForms(const QString& word);
+
 } // namespace NaturalLanguage

@@ -1,5 +1,6 @@
 #include "services/search/search_service.h"
 
+#include "core/utils/natural_language.h"
 #include "core/utils/text_utils.h"
 #include "data/repositories/screenshot_repository.h"
 #include "data/repositories/search_personalization_repository.h"
@@ -189,10 +190,15 @@ Result<SearchService::Ranking> SearchService::rank(const UnderstoodQuery& unders
         // A filling pass ranks on after the pass it fills; the ranking holds only that pass's
         // rows at this point.
         qsizetype position = pass.fillsUp ? previousHits : 0;
+        // bm25 scores of a read (none for a newest-first one) compare with its best hit.
+        const double best = hits.isEmpty() ? 0.0 : hits.first().score;
         for (const KeywordHit& hit : hits) {
             if (pass.fillsUp && ranking.slotOf.contains(hit.id))
                 continue;
-            ranking.add(hit.id, pass.weight * keywordWeight / double(position + rankOffset));
+            double amount = pass.weight * keywordWeight / double(position + rankOffset);
+            if (best > 0.0 && hit.score > 0.0)
+                amount += pass.weight * keywordStrength * hit.score / best;
+            ranking.add(hit.id, amount);
             ++position;
         }
         previousHits = position;
@@ -337,12 +343,24 @@ double SearchService::_lexicalBoost(const Screenshot& screenshot,
     QSet<QString> tags;
     for (const QString& tag : screenshot.tags())
         tags.insert(tag.toLower());
+    // A title names what the screenshot shows word by word: "menu" is not a word of "menue",
+    // "pen" none of "Open file"; "layer" and "layers" name the same thing.
+    QSet<QString> titleWords;
+    for (const QString& word : TextUtils::tokenize(title)) {
+        for (const QString& form : NaturalLanguage::singularForms(word))
+            titleWords.insert(form);
+    }
+    const auto inTitle = [&](const QString& word) {
+        const QStringList forms = NaturalLanguage::singularForms(word);
+        return std::any_of(forms.cbegin(), forms.cend(),
+                           [&](const QString& form) { return titleWords.contains(form); });
+    };
 
     double boost = 0.0;
     for (auto it = wordWeights.cbegin(); it != wordWeights.cend(); ++it) {
         const QString& word = it.key();
         double hits = 0.0;
-        if (title.contains(word))
+        if (inTitle(word))
             hits += titleHit;
         if (tags.contains(word))
             hits += tagHit;

@@ -30,6 +30,10 @@ public:
     static constexpr double keywordWeight = 1.2;
     static constexpr double vectorWeight = 1.0;
     static constexpr double vectorFloor = 0.04;
+    // A full-text hit also earns this much times its bm25 score over the best hit's: the rank
+    // score alone makes the best hit, holding every rare word, worth hardly more than the next
+    // one, holding only common ones, and a tag hit of a common word then decides.
+    static constexpr double keywordStrength = 0.05;
     static constexpr double personalFactor = 0.08;
     static constexpr int recencyAgeDays = 14;
     static constexpr double titleHit = 0.045;
@@ -85,7 +89,8 @@ public:
     static QStringList personalizationTokens(const UnderstoodQuery& understood);
 
     // The word-hit bonuses of a screenshot: for each word, its title, tag, category, source and
-    // file-name hits times the word's weight; then the phrase hit.
+    // file-name hits times the word's weight; then the phrase hit. A word hits the title when
+    // it is one of the title's words, singular and plural alike.
     static double _lexicalBoost(const Screenshot& screenshot,
                                 const QHash<QString, double>& wordWeights, const QString& phrase);
     // How much of its word-hit bonuses a word earns, from the number of screenshots it occurs in
