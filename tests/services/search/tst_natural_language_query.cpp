@@ -1,3 +1,4 @@
+#include "core/utils/natural_language.h"
 #include "core/utils/natural_language_query.h"
 #include "support/fixed_time_zone.h"
 
@@ -156,6 +157,28 @@ private slots:
             "were been being";
         QCOMPARE(fillers.split(' ').size(), 52);
         QCOMPARE(NaturalLanguage::distillQuery(fillers), QString());
+    }
+
+    void singularForms_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("forms");
+        QTest::newRow("plain plural") << "tools" << QStringList{"tools", "tool"};
+        QTest::newRow("es plural") << "brushes" << QStringList{"brushes", "brushe", "brush"};
+        QTest::newRow("e stem") << "images" << QStringList{"images", "image", "imag"};
+        QTest::newRow("ies plural")
+            << "properties" << QStringList{"properties", "propertie", "properti", "property"};
+        QTest::newRow("singular") << "layer" << QStringList{"layer"};
+        QTest::newRow("double s") << "glass" << QStringList{"glass"};
+        QTest::newRow("short word") << "its" << QStringList{"its"};
+        QTest::newRow("empty") << "" << QStringList{""};
+    }
+
+    void singularForms()
+    {
+        QFETCH(QString, word);
+        QFETCH(QStringList, forms);
+        QCOMPARE(NaturalLanguage::singularForms(word), forms);
     }
 
     void hugeText()

@@ -105,14 +105,18 @@ private slots:
         // keyword list. Now "invoice" and "acme" stand in 2 of the 5 screenshots and earn
         // (ln(5/2)/ln(5))^2 of their title and tag hits, "receipt" (1 of 5) its full category
         // hit; the related words' full-text list adds half a keyword rank score, and the category
-        // that "invoice" points to adds 0.015 instead of filtering.
+        // that "invoice" points to adds 0.015 instead of filtering. Being the best hit of both
+        // full-text lists adds the keyword strength once and half of it once more (0.4927
+        // before that).
         const double common = std::pow(std::log(5.0 / 2.0) / std::log(5.0), 2);
         const double lexical = 2 * 0.08 * common + 0.03;
-        const double expected = 1.2 / 60 + 0.5 * 1.2 / 60 + 1.0 / 63 + 0.35 + lexical + 0.015;
+        const double strength = 1.5 * SearchService::keywordStrength;
+        const double expected =
+            1.2 / 60 + 0.5 * 1.2 / 60 + strength + 1.0 / 63 + 0.35 + lexical + 0.015;
         const auto candidates = must(lib.service->rankCandidates(understood));
         const double score = scoreOf(candidates, receipt);
         QVERIFY2(std::abs(score - expected) < 1e-9, qPrintable(QString::number(score, 'f', 6)));
-        QCOMPARE(QString::number(score, 'f', 4), QString("0.4927"));
+        QCOMPARE(QString::number(score, 'f', 4), QString("0.5677"));
         QCOMPARE(candidates.first().id, receipt);
 
         // The e-mail no longer fails a category filter: it follows the receipt.
@@ -234,7 +238,11 @@ private slots:
         // Title "Team Invoice Board", tags Team/Board, category Team, source team, file team.png.
         QTest::newRow("one word everywhere") << QStringList{"team"} << 1.0 << "" << 0.145;
         QTest::newRow("title and tag") << QStringList{"board"} << 1.0 << "" << 0.08;
-        QTest::newRow("substring of title") << QStringList{"voic"} << 1.0 << "" << 0.045;
+        // Title hits are whole words of the title, singular and plural alike (a part of a title
+        // word used to hit).
+        QTest::newRow("part of a title word") << QStringList{"voic"} << 1.0 << "" << 0.0;
+        QTest::newRow("title word and more") << QStringList{"invoicer"} << 1.0 << "" << 0.0;
+        QTest::newRow("plural of a title word") << QStringList{"invoices"} << 1.0 << "" << 0.045;
         QTest::newRow("phrase hit") << QStringList{"invoice"} << 1.0 << "invoice board" << 0.135;
         QTest::newRow("two-character phrase") << QStringList{"zz"} << 1.0 << "nv" << 0.0;
         QTest::newRow("three-character phrase") << QStringList{"zz"} << 1.0 << "inv" << 0.09;
@@ -638,11 +646,66 @@ private slots:
         const auto candidates = must(lib.service->rankCandidates(understood));
         QCOMPARE(candidates.first().id, rare);
         // "options" is in every screenshot and earns nothing; its flat title hit would have put
-        // "Tool Options" first.
+        // "Tool Options" first, unless the full-text strength of the one screenshot that holds
+        // both words makes up for it.
         QVERIFY(scoreOf(candidates, toolOptions) < scoreOf(candidates, rare));
-        QVERIFY(scoreOf(candidates, toolOptions) + SearchService::titleHit >
+        QVERIFY(scoreOf(candidates, toolOptions) + SearchService::titleHit +
+                    SearchService::keywordStrength >
                 scoreOf(candidates, rare));
         QCOMPARE(must(lib.service->search("kaleidoscope options")).first().id(), rare);
+    }
+
+    // The best full-text hit holds the rare word "ink" as well; the other holds only the words
+    // every tool panel shows, with one more of them among its tags. Rank scores alone (1.2/60
+    // against 1.2/61) let that tag hit decide.
+    void fullTextStrengthOutweighsCommonTagHit()
+    {
+        SearchTestLibrary lib(kMarch12);
+        for (int i = 0; i < 10; ++i)
+            lib.add({QStringLiteral("Holiday %1").arg(i),
+                     "",
+                     {},
+                     {},
+                     false,
+                     "/x",
+                     "",
+                     "",
+                     QStringLiteral("beach photo %1").arg(i)});
+        const qint64 tagged = lib.add({"Tool Options",
+                                       "",
+                                       {"tool", "options"},
+                                       {},
+                                       false,
+                                       "/x",
+                                       "",
+                                       "",
+                                       "tool options general scaling interpolation"});
+        const qint64 ink = lib.add({"Tool Options",
+                                    "",
+                                    {"options"},
+                                    {},
+                                    false,
+                                    "/x",
+                                    "",
+                                    "",
+                                    "tool options ink mode opacity"});
+
+        const QList<KeywordHit> keyword = must(lib.repository->keywordSearch(
+            SearchService::ftsExpressionFor(QueryUnderstanding::understand("ink tool options"))));
+        QCOMPARE(keyword.size(), 2);
+        QCOMPARE(keyword.first().id, ink);
+        QCOMPARE(lib.ids(must(lib.service->search("ink tool options"))), IdList({ink, tagged}));
+    }
+
+    // "art" is part of "Start", not a word of it; "brushes" names the brush a title calls
+    // "Brush". The parts used to earn title hits, the plural none.
+    void titleHitsAreWholeWords()
+    {
+        SearchTestLibrary lib(kMarch12);
+        const qint64 start =
+            lib.add({"Start page", "", {}, {}, false, "/x", "", "", "start page brushes"});
+        const qint64 brush = lib.add({"Brush", "", {}, {}, false, "/x", "", "", "art brush soft"});
+        QCOMPARE(lib.ids(must(lib.service->search("art brushes"))), IdList({brush, start}));
     }
 
     // "video" points to the category "video"; it used to filter the exact match away.
