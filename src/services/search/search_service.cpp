@@ -345,15 +345,25 @@ double SearchService::_lexicalBoost(const Screenshot& screenshot,
         tags.insert(tag.toLower());
     // A title names what the screenshot shows word by word: "menu" is not a word of "menue",
     // "pen" none of "Open file"; "layer" and "layers" name the same thing.
-    QSet<QString> titleWords;
-    for (const QString& word : TextUtils::tokenize(title)) {
-        for (const QString& form : NaturalLanguage::singularForms(word))
-            titleWords.insert(form);
-    }
+    // The title is cut into words only when a word's shortest form (without a final "y", which a
+    // plural "-ies" does not show) stands in it at all: most candidates have no such title.
+    std::optional<QSet<QString>> titleWords;
     const auto inTitle = [&](const QString& word) {
         const QStringList forms = NaturalLanguage::singularForms(word);
+        QStringView shortest = forms.last();
+        if (shortest.size() > 1 && shortest.endsWith(u'y'))
+            shortest.chop(1);
+        if (!title.contains(shortest))
+            return false;
+        if (!titleWords) {
+            titleWords.emplace();
+            for (const QString& titleWord : TextUtils::tokenize(title)) {
+                for (const QString& form : NaturalLanguage::singularForms(titleWord))
+                    titleWords->insert(form);
+            }
+        }
         return std::any_of(forms.cbegin(), forms.cend(),
-                           [&](const QString& form) { return titleWords.contains(form); });
+                           [&](const QString& form) { return titleWords->contains(form); });
     };
 
     double boost = 0.0;
