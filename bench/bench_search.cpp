@@ -335,8 +335,9 @@ Steps stepsOf(const QString& q, const QDateTime& now, const ScreenshotRepository
     QSet<qint64> candidates;
     steps.reads = cpuMs([&] {
         for (const KeywordPass& pass : KeywordPlanner::plan(terms, statistics)) {
-            for (const KeywordHit& hit :
-                 repository.keywordSearch(pass.expression, pass.order).value())
+            const Result<QList<KeywordHit>> hits =
+                repository.keywordSearch(pass.expression, pass.order);
+            for (const KeywordHit& hit : hits.value())
                 candidates.insert(hit.id);
         }
     });
@@ -434,7 +435,8 @@ void runSize(int size, const QString& folder, int perClass, int show)
         QList<qint64> ids;
         const double cpuStart = threadCpuMs();
         it->ms = elapsedMs([&] {
-            for (const KeywordHit& hit : repository.keywordSearch(it->expression).value()) {
+            const Result<QList<KeywordHit>> hits = repository.keywordSearch(it->expression);
+            for (const KeywordHit& hit : hits.value()) {
                 if (ids.size() < SearchService::rankedCut)
                     ids.append(hit.id);
             }
