@@ -13,3 +13,7 @@ endif()
 if(TARGET tst_cli_account)
     add_dependencies(tst_cli_account lorimek-cli)
 endif()
+# The update check's test also runs the program once.
+if(TARGET tst_update_check)
+    add_dependencies(tst_update_check lorimek-cli)
+endif()

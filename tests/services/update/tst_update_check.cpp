@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoroTask>
@@ -59,6 +61,7 @@ private slots:
     void bannerDismissed();
     void command_data();
     void command();
+    void commandLineProgram();
 };
 
 void TestUpdateCheck::newerVersion_data()
@@ -314,6 +317,37 @@ void TestUpdateCheck::command()
     errStream.flush();
     QCOMPARE(out, output);
     QCOMPARE(err.isEmpty(), code == 0);
+}
+
+void TestUpdateCheck::commandLineProgram()
+{
+    // The built program takes the path without explicit options: the build's defaults, with the
+    // site from the environment.
+    ManifestSite site;
+    site.answer = LoopbackResponse::json(
+        200, QJsonObject{{"version", "9.9.9"}, {"windows", "/dl"}, {"notes", "Better"}});
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("LORIMEK_SITE_BASE", site.server.baseUrl().toString());
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.start(qEnvironmentVariable("LORIMEK_BIN_DIR") + "/lorimek-cli",
+              {"update", "check", "--json"});
+    QVERIFY(cli.waitForStarted());
+    // The loopback site answers from this event loop, so wait by spinning it.
+    QTRY_VERIFY_WITH_TIMEOUT(cli.state() == QProcess::NotRunning, 60'000);
+    const QByteArray err = cli.readAllStandardError();
+    QVERIFY2(err.isEmpty(), err.constData());
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    const QJsonObject report = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    QCOMPARE(report.value("updateAvailable").toBool(), true);
+    QCOMPARE(report.value("version").toString(), QStringLiteral("9.9.9"));
+    QCOMPARE(report.value("windows").toString(), site.server.baseUrl().toString() + "/dl");
+    QCOMPARE(site.server.requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCheck)
