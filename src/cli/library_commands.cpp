@@ -217,6 +217,11 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
             progress.message(QString::fromUtf8("lorimek-cli: indexing stopped: %1").arg(reason));
             counts.stopped = true;
         });
+    const auto disconnectAll = [&] {
+        for (const QMetaObject::Connection& connection : {finished, statuses, halted}) {
+            QObject::disconnect(connection);
+        }
+    };
 
     // Every candidate in argument order, each file once; then one pass over the store decides
     // what is new or changed, for files named one by one as for folders.
@@ -242,9 +247,7 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
             // Files deleted from the folder leave the library, as in a rescan.
             const Result<int> removed = pipeline.pruneGone(scanned);
             if (!removed.ok()) {
-                QObject::disconnect(finished);
-                QObject::disconnect(statuses);
-                QObject::disconnect(halted);
+                disconnectAll();
                 co_return failure(removed.error());
             }
             counts.removed += removed.value();
@@ -264,9 +267,7 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
     // Files already indexed at the same size are skipped.
     const Result<int> queued = pipeline.enqueueChanged(candidates);
     if (!queued.ok()) {
-        QObject::disconnect(finished);
-        QObject::disconnect(statuses);
-        QObject::disconnect(halted);
+        disconnectAll();
         co_return failure(queued.error());
     }
     counts.skipped = int(candidates.size()) - queued.value();
@@ -278,9 +279,7 @@ QCoro::Task<int> LibraryCommands::index(QStringList arguments)
     if (cloud.pushesInFlight() > 0) {
         co_await qCoro(&cloud, &CloudSyncService::pushesSettled);
     }
-    QObject::disconnect(finished);
-    QObject::disconnect(statuses);
-    QObject::disconnect(halted);
+    disconnectAll();
     progress.finish();
     if (counts.removed > 0) {
         m_err << "lorimek-cli: removed " << counts.removed

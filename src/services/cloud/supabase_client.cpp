@@ -1,6 +1,7 @@
 #include "services/cloud/supabase_client.h"
 
 #include "core/config/app_secrets.h"
+#include "core/utils/bounded_reply.h"
 #include "core/utils/text_utils.h"
 #include "platform/credential_store.h"
 #include "services/cloud/backend_time.h"
@@ -424,57 +425,20 @@ QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetw
         raw = m_network.sendCustomRequest(request, method, body);
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
-    // What the watchers below saw; shared with them, as they may outlive this frame by the
-    // moment until the reply is deleted.
-    struct Watch {
-        QByteArray body;
-        bool timedOut = false;
-        bool tooLarge = false;
-    };
-    const auto watch = std::make_shared<Watch>();
-    // The transfer time-out starts again with every byte, so a trickling answer would never
-    // end: the whole request has a deadline of its own. The timer goes with the reply (later),
-    // never from inside its own signal, which resumes this coroutine.
-    auto* timer = new QTimer(raw);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, raw, [watch, raw] {
-        watch->timedOut = true;
-        raw->abort();
-    });
-    timer->start(deadline);
-    // An answer larger than any the backend gives is cut off as soon as it says so or grows
-    // past the limit, not read whole first: the network thread reads ahead only as far as the
-    // small read buffer, which is emptied here as it fills.
-    raw->setReadBufferSize(kReadAhead);
-    const auto cutOff = [watch, raw] {
-        if (!watch->tooLarge) {
-            watch->tooLarge = true;
-            raw->abort();
-        }
-    };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, cutOff] {
-        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && announced.toLongLong() > kReplyLimit) {
-            cutOff();
-        }
-    });
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [watch, raw, cutOff] {
-        watch->body += raw->readAll();
-        if (watch->body.size() > kReplyLimit) {
-            cutOff();
-        }
-    });
+    // An answer larger than any the backend gives is cut off, not read whole first.
+    const std::shared_ptr<BoundedReply> bounded =
+        BoundedReply::watch(raw, {deadline, kReplyLimit, kReadAhead});
     co_await reply.get();
-    timer->stop();
+    const QByteArray answer = bounded->finish();
 
     if (m_closing) {
         co_return closedReply();
     }
     Reply result;
-    if (watch->timedOut || watch->tooLarge) {
+    if (bounded->timedOut() || bounded->tooLarge()) {
         result.transportFailed = true;
         result.transportError =
-            watch->timedOut
+            bounded->timedOut()
                 ? Error{ErrorKind::Timeout,
                         QStringLiteral("The cloud backend did not answer in time (the request "
                                        "timed out after %1 s).")
@@ -505,7 +469,7 @@ QCoro::Task<SupabaseClient::Reply> SupabaseClient::send(QByteArray method, QNetw
         co_return result;
     }
     result.status = status.toInt();
-    result.body = watch->body + reply->readAll();
+    result.body = answer;
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     result.headers = reply->rawHeaderPairs();
     co_return result;

@@ -1,5 +1,6 @@
 #include "services/update/update_checker.h"
 
+#include "core/utils/bounded_reply.h"
 #include "core/utils/text_utils.h"
 
 #include <QJsonDocument>
@@ -7,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTimer>
 
 #include <QCoroNetworkReply>
 
@@ -132,32 +132,15 @@ QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(UpdateCheckOptions options
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(network->get(request));
-    QNetworkReply* const raw = reply.get();
-    // Goes with the reply (later): its signal resumes this coroutine, which must not delete it
-    // from inside.
-    auto* deadline = new QTimer(raw);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, raw, &QNetworkReply::abort);
-    deadline->start(options.timeLimit);
-    // A manifest is a few hundred bytes: anything far longer is cut off, not read whole. The
-    // network thread reads ahead only as far as the small read buffer, emptied here as it fills.
-    const qint64 sizeLimit = options.sizeLimit;
-    raw->setReadBufferSize(16 * 1024);
-    const auto body = std::make_shared<QByteArray>();
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body, sizeLimit] {
-        *body += raw->readAll();
-        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (body->size() > sizeLimit ||
-            (announced.isValid() && announced.toLongLong() > sizeLimit)) {
-            raw->abort();
-        }
-    });
+    // A manifest is a few hundred bytes: anything far longer is cut off, not read whole.
+    const std::shared_ptr<BoundedReply> bounded =
+        BoundedReply::watch(reply.get(), {options.timeLimit, options.sizeLimit, 16 * 1024});
     co_await reply.get();
-    deadline->stop();
+    const QByteArray body = bounded->finish();
 
     if (reply->error() != QNetworkReply::NoError ||
         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
         co_return std::nullopt;
     }
-    co_return readUpdateManifest(*body + reply->readAll(), options);
+    co_return readUpdateManifest(body, options);
 }
