@@ -3,7 +3,7 @@
 # (scripts/install-deps installs them).
 find_program(LORIMEK_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(LORIMEK_DBUS_RUN_SESSION dbus-run-session)
-find_program(LORIMEK_XVFB_E2E Xvfb)
+find_program(LORIMEK_XVFB_E2E xvfb-run)
 set(lorimek_e2e_ready OFF)
 if(LORIMEK_SYSTEM_PYTHON AND LORIMEK_DBUS_RUN_SESSION AND LORIMEK_XVFB_E2E
    AND EXISTS /usr/libexec/at-spi-bus-launcher)

@@ -9,7 +9,7 @@ shows.
 
     tst_e2e_desktop.py --app PATH/lorimek --cli PATH/lorimek-cli
 
-Without a session of its own it starts one (dbus-run-session, Xvfb) and runs inside it.
+Without a session of its own it starts one (xvfb-run, dbus-run-session) and runs inside it.
 """
 
 import argparse
@@ -34,50 +34,61 @@ def fail(message):
     raise SystemExit(1)
 
 
-def start_display(work):
-    """A display of our own: Xvfb takes a free number itself (-displayfd). xvfb-run -a guesses one
-    from lock files, which races with a server of another test that is still shutting down on it."""
-    errors = open(os.path.join(work, "xvfb.log"), "w")
-    reader, writer = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", "1920x1080x24",
-                               "-nolisten", "tcp"], pass_fds=(writer,),
-                              stdout=subprocess.DEVNULL, stderr=errors)
-    os.close(writer)
-    with os.fdopen(reader, "rb") as pipe:
-        number = pipe.readline().strip().decode()
-    errors.close()
-    if not number:
-        server.wait(timeout=10)
-        fail("Xvfb did not start: " + open(os.path.join(work, "xvfb.log")).read()[-2000:])
-    return server, ":" + number
-
-
 def relaunch_in_session():
-    """dbus-run-session gives the session bus, our own Xvfb the display."""
-    for program in ("dbus-run-session", "Xvfb", "xdotool", "xclip", "convert"):
+    """xvfb-run gives the display (the same set-up as the other tests under Xvfb, with its own
+    authority cookie; no reset when the last client leaves, so a helper that connects and goes
+    before the application starts does not restart the server under it), dbus-run-session the
+    session bus inside it."""
+    for program in ("dbus-run-session", "xvfb-run", "xdotool", "xclip", "convert"):
         if shutil.which(program) is None:
             fail(program + " is missing (scripts/install-deps)")
     work = tempfile.mkdtemp(prefix="lorimek-e2e-")
     home = os.path.join(work, "home")
     os.makedirs(home)
-    server, display = start_display(work)
+    server_log = os.path.join(work, "xvfb.log")
     # The whole session (its keyring and accessibility services too) lives in the work folder.
-    env = dict(os.environ, **{INSIDE: work, "HOME": home, "DISPLAY": display,
+    env = dict(os.environ, **{INSIDE: work, "HOME": home,
                               "XDG_CACHE_HOME": os.path.join(work, "cache"),
                               "XDG_CONFIG_HOME": os.path.join(work, "config"),
                               "XDG_DATA_HOME": os.path.join(work, "share")})
-    env.pop("XAUTHORITY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    command = ["dbus-run-session", "--", sys.executable] + sys.argv
+    for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    command = ["xvfb-run", "-a", "-e", server_log,
+               "-s", "-screen 0 1920x1080x24 -nolisten tcp -noreset",
+               "dbus-run-session", "--", sys.executable] + sys.argv
     try:
-        return subprocess.call(command, env=env, timeout=600)
+        result = subprocess.call(command, env=env, timeout=600)
+        if result != 0 and os.path.exists(server_log):
+            print("Xvfb said:\n" + open(server_log, errors="replace").read()[-3000:], flush=True)
+        return result
     finally:
-        server.terminate()
-        try:
-            server.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            server.kill()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def display_reachable():
+    return subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
+                          timeout=20).returncode == 0
+
+
+def display_report():
+    """What a failure to reach the display needs for its diagnosis."""
+    lines = ["DISPLAY=%r XAUTHORITY=%r" % (os.environ.get("DISPLAY"),
+                                          os.environ.get("XAUTHORITY"))]
+    try:
+        lines.append("/tmp/.X11-unix: %r" % sorted(os.listdir("/tmp/.X11-unix")))
+    except OSError as error:
+        lines.append("/tmp/.X11-unix: %s" % error)
+    servers = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                args = cmdline.read().split(b"\0")
+        except OSError:
+            continue
+        if args and os.path.basename(args[0]) == b"Xvfb":
+            servers.append("%s %s" % (pid, b" ".join(args).decode(errors="replace")))
+    lines.append("X servers running: %r" % servers)
+    return "\n".join(lines)
 
 
 def make_screenshots(folder):
@@ -202,6 +213,16 @@ class Window:
 
 
 WINDOW = None
+APP = None
+
+
+def wait_until(check, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if check():
+            return True
+        time.sleep(0.5)
+    return False
 
 
 def wait_for(what, check, timeout=30.0):
@@ -210,6 +231,9 @@ def wait_for(what, check, timeout=30.0):
         value = check()
         if value:
             return value
+        if APP is not None and APP.poll() is not None:
+            fail("the application exited (code %d) while waiting for %s\n%s"
+                 % (APP.returncode, what, display_report()))
         time.sleep(0.2)
     if WINDOW is not None and WINDOW.application() is not None:
         print(WINDOW.describe())
@@ -241,14 +265,17 @@ def run_checks(args, work):
     titles = index_library(args.cli, data, shots)
     print("indexed: " + ", ".join(titles), flush=True)
 
+    if not wait_until(display_reachable, 20):
+        fail("the display cannot be reached\n" + display_report())
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1.0)
     log = open(os.path.join(work, "lorimek.log"), "w")
-    app = subprocess.Popen([args.app, "--data-dir", data], env=env, stdout=log, stderr=log)
+    global APP, WINDOW
+    app = APP = subprocess.Popen([args.app, "--data-dir", data], env=env, stdout=log,
+                                 stderr=log)
     try:
-        global WINDOW
         window = WINDOW = Window(pyatspi)
         wait_for("the application on the accessibility bus", window.application, 60)
 
