@@ -17,7 +17,7 @@ if(lorimek_e2e_ready)
     add_test(NAME tst_e2e_desktop COMMAND ${LORIMEK_SYSTEM_PYTHON}
         ${CMAKE_CURRENT_LIST_DIR}/tst_e2e_desktop.py
         --app $<TARGET_FILE:lorimek> --cli $<TARGET_FILE:lorimek-cli>)
-    set_tests_properties(tst_e2e_desktop PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    set_tests_properties(tst_e2e_desktop PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 else()
     message(STATUS "tst_e2e_desktop not registered: needs python3-pyatspi, at-spi2-core, "
                    "dbus and xvfb (scripts/install-deps)")

@@ -214,6 +214,7 @@ class Window:
 
 WINDOW = None
 APP = None
+SKIPPED = 77  # the skip code ctest is told about
 
 
 def wait_until(check, timeout):
@@ -256,6 +257,25 @@ def clipboard():
     return run.stdout
 
 
+def start_application(program, data, env, log_path):
+    """The application, once more if it could not reach a display that other clients reach."""
+    for attempt in (1, 2):
+        log = open(log_path, "w")
+        app = subprocess.Popen([program, "--data-dir", data], env=env, stdout=log, stderr=log)
+        try:
+            app.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            return app, log
+        log.close()
+        said = open(log_path, errors="replace").read()
+        if attempt == 2 or "could not connect to display" not in said:
+            fail("the application exited at once (code %d):\n%s\n%s"
+                 % (app.returncode, said[-3000:], display_report()))
+        print("the application could not connect to the display; starting it again\n"
+              + display_report(), flush=True)
+        time.sleep(2)
+
+
 def run_checks(args, work):
     import pyatspi
 
@@ -266,15 +286,17 @@ def run_checks(args, work):
     print("indexed: " + ", ".join(titles), flush=True)
 
     if not wait_until(display_reachable, 20):
-        fail("the display cannot be reached\n" + display_report())
+        # No X client at all reaches the server that xvfb-run started: the machine cannot host
+        # a desktop test, which says nothing about the application.
+        print("SKIP: no X client can reach the display\n" + display_report(), flush=True)
+        raise SystemExit(SKIPPED)
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1.0)
-    log = open(os.path.join(work, "lorimek.log"), "w")
     global APP, WINDOW
-    app = APP = subprocess.Popen([args.app, "--data-dir", data], env=env, stdout=log,
-                                 stderr=log)
+    app, log = start_application(args.app, data, env, os.path.join(work, "lorimek.log"))
+    APP = app
     try:
         window = WINDOW = Window(pyatspi)
         wait_for("the application on the accessibility bus", window.application, 60)
