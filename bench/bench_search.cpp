@@ -5,8 +5,10 @@
 // times in milliseconds.
 //
 //   bench_search [--sizes 10000,100000] [--dir DIR] [--per-class N] [--show N]
+//                [--classes "mid 3,rare 8"]
 //
-// --show N prints the N slowest queries of each class with their full-text reads.
+// --show N prints the N slowest queries of each class with their full-text reads; --classes
+// runs only the named classes (the mix then covers only them).
 //
 // Generating a library takes a while (about 2,000 rows a second): give --dir a folder outside the
 // checkout and the libraries are kept there for the next run.
@@ -376,7 +378,7 @@ struct Floor {
     double cpu = 0;
 };
 
-void runSize(int size, const QString& folder, int perClass, int show)
+void runSize(int size, const QString& folder, int perClass, int show, const QStringList& only)
 {
     const QDateTime now(QDate(2025, 3, 12), QTime(15, 30), Qt::LocalTime);
     std::mt19937 rng(20250312u + size);
@@ -403,7 +405,9 @@ void runSize(int size, const QString& folder, int perClass, int show)
     std::printf("\n%d screenshots (library ready in %.1f s; vectors loaded in %.0f ms, %lld)\n",
                 size, t.elapsed() / 1000.0, loadMs, qlonglong(index.size()));
 
-    const QList<QueryClass> classes = makeQueries(perClass);
+    QList<QueryClass> classes = makeQueries(perClass);
+    if (!only.isEmpty())
+        classes.removeIf([&](const QueryClass& c) { return !only.contains(c.name); });
 
     // Each query's floor: its rarest typed term alone through FTS5, topK and a fetch of 300.
     QHash<QString, Floor> floors;
@@ -544,6 +548,7 @@ int main(int argc, char** argv)
     QString dir;
     int perClass = 20;
     int show = 0;
+    QStringList only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == "--sizes") {
@@ -554,6 +559,8 @@ int main(int argc, char** argv)
             dir = args.at(i + 1);
         } else if (args.at(i) == "--show") {
             show = std::max(0, args.at(i + 1).toInt());
+        } else if (args.at(i) == "--classes") {
+            only = args.at(i + 1).split(',', Qt::SkipEmptyParts);
         } else if (args.at(i) == "--per-class") {
             perClass = std::max(1, args.at(i + 1).toInt());
         }
@@ -565,6 +572,6 @@ int main(int argc, char** argv)
                 "1, 3 and 8 of them; expanded; natural)\n",
                 perClass);
     for (int size : sizes)
-        runSize(size, dir + QStringLiteral("/library-%1").arg(size), perClass, show);
+        runSize(size, dir + QStringLiteral("/library-%1").arg(size), perClass, show, only);
     return 0;
 }

@@ -5,7 +5,14 @@
 // library's own words, how many of the exact top 10 (and top 250) the index returns.
 // Release build only.
 //
-//   bench_vector_load [--sizes 10000,100000] [--dir DIR] [--runs 5] [--queries 200]
+//   bench_vector_load [--sizes 10000,100000] [--dir DIR] [--runs 5] [--queries 200] [--cold]
+//                     [--library FOLDER]
+//
+// --cold drops the library file's pages from the system's file cache before every measurement
+// (a library larger than the cache the machine grants is read from the disk each time: then
+// every load is the disk's speed, and a warm measurement after a cold one compares unlike
+// things). --library measures one existing library folder (holding lorimek.db) instead, such as
+// the one bench_search generated.
 
 #include "bench_library.h"
 #include "bench_support.h"
@@ -25,7 +32,27 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+bool g_cold = false;
+
+// Asks the system to forget the cached pages of the library file, so that the next read comes
+// from the disk.
+void evictFromCache(const QString& folder)
+{
+    if (!g_cold)
+        return;
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/lorimek.db"));
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
 
 double median(std::vector<double> values)
 {
@@ -37,6 +64,7 @@ double median(std::vector<double> values)
 // byte: the least any load has to do.
 double plainRead(const QString& folder, qint64* rows)
 {
+    evictFromCache(folder);
     auto db = AppDatabase::open(folder);
     QElapsedTimer t;
     t.start();
@@ -56,6 +84,7 @@ double plainRead(const QString& folder, qint64* rows)
 // The load as the bootstrap runs it: slices of 512 rows straight into the slot array.
 double slicedLoad(const QString& folder, qsizetype* vectors)
 {
+    evictFromCache(folder);
     auto db = AppDatabase::open(folder);
     ScreenshotRepository repository(*db);
     VectorIndex index;
@@ -72,6 +101,7 @@ double slicedLoad(const QString& folder, qsizetype* vectors)
 // The row-by-row walk of allEmbeddings(), for comparison.
 double walkedLoad(const QString& folder)
 {
+    evictFromCache(folder);
     auto db = AppDatabase::open(folder);
     ScreenshotRepository repository(*db);
     VectorIndex index;
@@ -173,13 +203,20 @@ int main(int argc, char** argv)
     const QString dir =
         option("--dir", QDir::tempPath() + QStringLiteral("/lorimek-bench-startup"));
     const int runs = std::max(1, option("--runs", QStringLiteral("5")).toInt());
-    const int queries = std::max(1, option("--queries", QStringLiteral("200")).toInt());
+    const int queries = std::max(0, option("--queries", QStringLiteral("200")).toInt());
+    g_cold = args.contains(QStringLiteral("--cold"));
+    const QString library = option("--library", QString());
     QStringList rankings;
     std::printf("%-8s %10s %12s %12s %8s %14s\n", "library", "plain ms", "load ms", "walk ms",
                 "ratio", "vectors");
-    for (const QString& s : option("--sizes", QStringLiteral("10000,100000")).split(',')) {
+    const QStringList sizes = library.isEmpty()
+                                  ? option("--sizes", QStringLiteral("10000,100000")).split(',')
+                                  : QStringList{QStringLiteral("0")};
+    for (const QString& s : sizes) {
         const int size = s.toInt();
-        const QString folder = QFileInfo(bench::libraryTemplate(dir, size)).absolutePath();
+        const QString folder = library.isEmpty()
+                                   ? QFileInfo(bench::libraryTemplate(dir, size)).absolutePath()
+                                   : QFileInfo(library).absoluteFilePath();
         std::vector<double> plain, load, walk;
         qint64 rows = 0;
         qsizetype vectors = 0;
@@ -188,15 +225,17 @@ int main(int argc, char** argv)
             load.push_back(slicedLoad(folder, &vectors));
             walk.push_back(walkedLoad(folder));
         }
-        std::printf("%-8d %10.1f %12.1f %12.1f %8.2f %14lld\n", size, median(plain), median(load),
-                    median(walk), median(load) / median(plain), qlonglong(vectors));
+        std::printf("%-8lld %10.1f %12.1f %12.1f %8.2f %14lld\n", qlonglong(rows), median(plain),
+                    median(load), median(walk), median(load) / median(plain), qlonglong(vectors));
         std::fflush(stdout);
+        if (queries == 0)
+            continue;
         const RankingAgreement a = compareRankings(folder, size, queries);
         rankings.append(QString::asprintf("%-8d %10.1f %10.1f %10.3f %12.3f %10.3f", size,
                                           a.indexMiB, a.floatsMiB, a.top10, a.sameOrder, a.top250));
     }
-    std::printf("\nratio = sliced load / plain read of the same BLOBs (medians of %d runs)\n",
-                runs);
+    std::printf("\nratio = sliced load / plain read of the same BLOBs (medians of %d runs, %s)\n",
+                runs, g_cold ? "each from the disk" : "file cache as it comes");
     std::printf(
         "\nthe index against the stored floats, %d queries of 1-4 of the library's words:\n",
         queries);

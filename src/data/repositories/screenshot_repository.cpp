@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/database_call.h"
+#include "data/repositories/full_text_ranking.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -545,30 +546,52 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
             return {};
         }
         // FTS5 walks its rowids in order, so the newest-first read ends after the limit.
-        SqlStatement statement = m_db.prepare(
-            order == KeywordOrder::Newest
-                ? QStringLiteral("SELECT rowid AS id, 0.0 AS rank FROM screenshots_fts "
-                                 "WHERE screenshots_fts MATCH ? ORDER BY rowid DESC LIMIT ?")
-                : QStringLiteral(
-                      "SELECT rowid AS id, bm25(screenshots_fts, 8.0, 4.0, 5.0, 1.0, 6.0, "
-                      "4.0, 2.0, 3.0, 2.0) AS rank FROM screenshots_fts "
-                      "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
-        statement.bindAll(query, keywordSearchLimit);
-        QList<KeywordHit> hits;
-        try {
-            while (statement.next()) {
-                hits.append({statement.int64("id"), -statement.real("rank")});
-            }
-        } catch (const DatabaseError& error) {
-            // A match expression FTS5 cannot parse fails the step with a plain SQLITE_ERROR:
-            // "no hits". Anything else (I/O, corruption, a closed connection) is a failure.
-            if ((error.code() & 0xff) != SQLITE_ERROR) {
-                throw;
-            }
-            return {};
+        if (order == KeywordOrder::Newest) {
+            SqlStatement statement = m_db.prepare(
+                QStringLiteral("SELECT rowid AS id, 0.0 AS rank FROM screenshots_fts "
+                               "WHERE screenshots_fts MATCH ? ORDER BY rowid DESC LIMIT ?"));
+            statement.bindAll(query, keywordSearchLimit);
+            return readHits(statement);
         }
-        return hits;
+        // bm25 itself where the pruning one cannot be added (the same values either way).
+        if (m_rankingFor != m_db.handle()) {
+            m_rankingInstalled = FullTextRanking::install(m_db.handle());
+            m_rankingFor = m_db.handle();
+        }
+        if (!m_rankingInstalled) {
+            SqlStatement statement = m_db.prepare(
+                QStringLiteral("SELECT rowid AS id, bm25(screenshots_fts, 8.0, 4.0, 5.0, 1.0, "
+                               "6.0, 4.0, 2.0, 3.0, 2.0) AS rank FROM screenshots_fts "
+                               "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
+            statement.bindAll(query, keywordSearchLimit);
+            return readHits(statement);
+        }
+        SqlStatement statement = m_db.prepare(
+            QStringLiteral("SELECT rowid AS id, lorimek_bm25(screenshots_fts, ?, ?, 8.0, 4.0, "
+                           "5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0) AS rank FROM screenshots_fts "
+                           "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
+        statement.bindAll(keywordSearchLimit, FullTextRanking::phraseKeys(query), query,
+                          keywordSearchLimit);
+        return readHits(statement);
     });
+}
+
+QList<KeywordHit> ScreenshotRepository::readHits(SqlStatement& statement)
+{
+    QList<KeywordHit> hits;
+    try {
+        while (statement.next()) {
+            hits.append({statement.int64("id"), -statement.real("rank")});
+        }
+    } catch (const DatabaseError& error) {
+        // A match expression FTS5 cannot parse fails the step with a plain SQLITE_ERROR:
+        // "no hits". Anything else (I/O, corruption, a closed connection) is a failure.
+        if ((error.code() & 0xff) != SQLITE_ERROR) {
+            throw;
+        }
+        return {};
+    }
+    return hits;
 }
 
 Result<std::optional<FullTextStatistics>>

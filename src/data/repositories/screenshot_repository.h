@@ -156,7 +156,14 @@ public:
     fullTextStatistics(const QList<FullTextTerm>& terms) const;
 
 private:
+    // The hits of a prepared full-text read ("id", "rank"); no hits for an expression FTS5
+    // rejects.
+    static QList<KeywordHit> readHits(SqlStatement& statement);
+
     AppDatabase& m_db;
     std::function<QDateTime()> m_clock;
     mutable FullTextVocabulary m_vocabulary;
+    // The connection the relevance function was added to, and whether that worked.
+    mutable sqlite3* m_rankingFor = nullptr;
+    mutable bool m_rankingInstalled = false;
 };

@@ -1,6 +1,8 @@
 #include "search_test_library.h"
 #include "support/fixed_time_zone.h"
 
+#include "data/db/sql_statement.h"
+#include "data/repositories/full_text_ranking.h"
 #include "services/search/keyword_plan.h"
 #include "services/search/query_understanding.h"
 #include "support/must.h"
@@ -609,6 +611,142 @@ private slots:
             must(lib.repository->keywordSearch(R"("nothing"*)", KeywordOrder::Newest)).isEmpty());
     }
 
+    // The relevance read skips rows that cannot reach its best 400 and gives the others bm25's
+    // own values: the same rows, order and scores as a read that scores every row. 900 rows:
+    // "panel" in all, "amount" in a third (some twice), "zebra" in a tenth, with lengths that
+    // differ, so that most rows are skipped and the best hits hold the rarer words.
+    void relevanceReadsEqualBm25_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("one word in every row") << R"("panel")";
+        QTest::newRow("rare and common words")
+            << R"(("zebra"* AND "amount"* AND "panel"*) OR ("zebra"* OR "amount"* OR "panel"*))";
+        QTest::newRow("rare word beside every row's") << R"("zebra" OR "panel")";
+        QTest::newRow("fewer rows than a read holds") << R"("zebra"* AND "amount"*)";
+        QTest::newRow("repeated phrases") << R"(("amount"* OR "panel") OR ("amount"* OR "panel"))";
+        QTest::newRow("a word found nowhere") << R"("nothing"* OR "zebra")";
+    }
+
+    void relevanceReadsEqualBm25()
+    {
+        QFETCH(QString, expression);
+        if (!m_rankedLibrary) {
+            m_rankedLibrary = std::make_unique<SearchTestLibrary>(kMarch12);
+            SearchTestLibrary* lib = m_rankedLibrary.get();
+            lib->db->execute(QStringLiteral("BEGIN"));
+            for (int i = 0; i < 900; ++i) {
+                QString text = QStringLiteral("panel item%1").arg(i);
+                for (int filler = i % 7; filler > 0; --filler)
+                    text += QStringLiteral(" filler%1").arg(filler);
+                if (i % 3 == 0)
+                    text += i % 9 == 0 ? QStringLiteral(" amount amounts") : QStringLiteral(" amount");
+                if (i % 10 == 0)
+                    text += QStringLiteral(" zebra");
+                lib->add({QStringLiteral("Screen %1").arg(i), "", {}, {}, false, "/x", "", "", text});
+            }
+            lib->db->execute(QStringLiteral("COMMIT"));
+        }
+        SearchTestLibrary* lib = m_rankedLibrary.get();
+        const QString weights = QStringLiteral("8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0");
+        SqlStatement every = lib->db->prepare(
+            QStringLiteral("SELECT rowid, bm25(screenshots_fts, %1) AS rank FROM screenshots_fts "
+                           "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?")
+                .arg(weights));
+        every.bindAll(expression, ScreenshotRepository::keywordSearchLimit);
+        QList<KeywordHit> scored;
+        while (every.next())
+            scored.append({every.int64("rowid"), -every.real("rank")});
+        QVERIFY(!scored.isEmpty());
+        QCOMPARE(must(lib->repository->keywordSearch(expression)), scored);
+
+        // Skipping happens at all where more rows match than a read holds.
+        SqlStatement skipping = lib->db->prepare(
+            QStringLiteral("SELECT count(*) AS n, sum(r = %1) AS skipped FROM (SELECT "
+                           "%2(screenshots_fts, ?, '', %3) AS r FROM screenshots_fts "
+                           "WHERE screenshots_fts MATCH ?)")
+                .arg(FullTextRanking::skipped)
+                .arg(QLatin1String(FullTextRanking::functionName), weights));
+        skipping.bindAll(ScreenshotRepository::keywordSearchLimit, expression);
+        QVERIFY(skipping.next());
+        if (skipping.int64("n") > 2 * ScreenshotRepository::keywordSearchLimit)
+            QVERIFY(skipping.int64("skipped") > 0);
+    }
+
+    void cleanupTestCase() { m_rankedLibrary.reset(); }
+
+    void phraseKeys_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("all or any") << R"(("a"* AND "b") OR ("a"* OR "b"))"
+                                    << QStringList{R"("a"*)", R"("b")", R"("a"*)", R"("b")"};
+        QTest::newRow("not") << R"("a" NOT "b"*)" << QStringList{R"("a")", R"("b"*)"};
+        QTest::newRow("doubled quote") << R"("a""b")" << QStringList{R"("a""b")"};
+        QTest::newRow("no phrases") << "" << QStringList{};
+        QTest::newRow("bare word") << R"(a OR "b")" << QStringList{};
+        QTest::newRow("column filter") << R"(title: "a")" << QStringList{};
+        QTest::newRow("unclosed quote") << R"("a" OR "b)" << QStringList{};
+    }
+
+    void phraseKeys()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QStringList, keys);
+        const QString joined = FullTextRanking::phraseKeys(expression);
+        QCOMPARE(joined.isEmpty() ? QStringList{}
+                                  : joined.split(QChar(FullTextRanking::keySeparator)),
+                 keys);
+    }
+
+    // Row counts of phrases are kept between reads only while the library stays the same: after
+    // a write on the same connection (also inside an open transaction) or a commit by another
+    // connection, the scores are bm25's for the changed library.
+    void relevanceFollowsTheLibrary_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("same connection") << "same";
+        QTest::newRow("open transaction") << "transaction";
+        QTest::newRow("another connection") << "other";
+    }
+
+    void relevanceFollowsTheLibrary()
+    {
+        QFETCH(QString, writer);
+        SearchTestLibrary lib(kMarch12);
+        for (int i = 0; i < 6; ++i)
+            lib.add({QStringLiteral("Panel %1").arg(i), "", {}, {}, false, "/x", "", "",
+                     i == 0 ? QStringLiteral("zebra panel") : QStringLiteral("panel")});
+        const QString expression = R"("zebra"* OR "panel")";
+        const auto bm25 = [&] {
+            SqlStatement every = lib.db->prepare(QStringLiteral(
+                "SELECT rowid, bm25(screenshots_fts, 8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, "
+                "2.0) AS rank FROM screenshots_fts WHERE screenshots_fts MATCH ? ORDER BY rank"));
+            every.bind(1, expression);
+            QList<KeywordHit> hits;
+            while (every.next())
+                hits.append({every.int64("rowid"), -every.real("rank")});
+            return hits;
+        };
+        const QList<KeywordHit> before = must(lib.repository->keywordSearch(expression));
+        QCOMPARE(before, bm25());
+
+        const QString zebra = QStringLiteral(
+            "UPDATE screenshots SET search_memory = 'zebra panel' WHERE id IN (2, 3)");
+        if (writer == QLatin1String("other")) {
+            auto other = AppDatabase::open(lib.m_dir.path() + QStringLiteral("/db"));
+            other->execute(zebra);
+        } else {
+            if (writer == QLatin1String("transaction"))
+                lib.db->execute(QStringLiteral("BEGIN"));
+            lib.db->execute(zebra);
+        }
+        const QList<KeywordHit> after = must(lib.repository->keywordSearch(expression));
+        QCOMPARE(after, bm25());
+        QVERIFY(after != before);
+        if (writer == QLatin1String("transaction"))
+            lib.db->execute(QStringLiteral("COMMIT"));
+    }
+
     void keywordTermsAreBounded()
     {
         QStringList words;
@@ -860,6 +998,10 @@ private slots:
         QVERIFY2(results.ok(), qPrintable(results.errorMessage()));
         QVERIFY(results->size() <= 1);
     }
+
+private:
+    // The 900-row library of relevanceReadsEqualBm25, made once for all its cases.
+    std::unique_ptr<SearchTestLibrary> m_rankedLibrary;
 };
 
 QTEST_GUILESS_MAIN(TestSearchService)
