@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -54,7 +55,11 @@ struct ReadState {
     double averageLength = 0.0;
     std::vector<double> idf;
     std::vector<double> frequency; // of the current row, per phrase
+    std::vector<int> instances;    // of the current row, per phrase
     std::size_t limit = 0;
+    // The expression stood for "(p1 AND p2 ...) OR (p1 OR p2 ...)": bm25 counted each phrase
+    // twice in a row holding all of them.
+    bool allTwice = false;
     // The best `limit` scores (positive: bm25 negated), the lowest on top.
     std::priority_queue<double, std::vector<double>, std::greater<>> best;
 };
@@ -82,7 +87,7 @@ QList<QByteArray> phraseKeysOf(sqlite3_value* keys, int phrases)
 // phrase, log((rows - hits + 0.5) / (hits + 0.5)), at least 1e-6. A phrase's hits are counted
 // once per text and kept while the library stays as it is.
 int prepare(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_value* limit,
-            sqlite3_value* keys, ReadState** out)
+            sqlite3_value* keys, sqlite3_value* allTwice, ReadState** out)
 {
     auto* state = static_cast<ReadState*>(api->xGetAuxdata(fts, 0));
     if (state) {
@@ -93,6 +98,8 @@ int prepare(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_value* limit,
     owned->phrases = api->xPhraseCount(fts);
     owned->idf.assign(std::size_t(owned->phrases), 0.0);
     owned->frequency.assign(std::size_t(owned->phrases), 0.0);
+    owned->instances.assign(std::size_t(owned->phrases), 0);
+    owned->allTwice = sqlite3_value_int(allTwice) != 0 && owned->phrases > 1;
     owned->limit = std::size_t(std::max<sqlite3_int64>(0, sqlite3_value_int64(limit)));
     sqlite3_int64 rows = 0;
     sqlite3_int64 tokens = 0;
@@ -135,42 +142,58 @@ int prepare(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_value* limit,
     return SQLITE_OK;
 }
 
-// bm25's sum over the phrases for a row of `length` tokens, in bm25's order of operations, so
-// that the value is bm25's to the last bit; a shorter row never scores lower.
+// One phrase's part of bm25 for a row of `length` tokens, in bm25's order of operations.
+double partOf(const ReadState& state, int phrase, double length)
+{
+    const double f = state.frequency[std::size_t(phrase)];
+    return state.idf[std::size_t(phrase)] *
+           ((f * (k1 + 1.0)) / (f + k1 * (1 - b + b * length / state.averageLength)));
+}
+
+// bm25's sum over the phrases, in bm25's order, so that the value is bm25's to the last bit; a
+// shorter row never scores lower. With allTwice, the all-words group came first in the
+// expression: its phrases count where the row holds every phrase, and add exactly nothing
+// elsewhere.
 double scoreOf(const ReadState& state, double length)
 {
     double score = 0.0;
-    for (int i = 0; i < state.phrases; ++i) {
-        const double f = state.frequency[std::size_t(i)];
-        score += state.idf[std::size_t(i)] *
-                 ((f * (k1 + 1.0)) / (f + k1 * (1 - b + b * length / state.averageLength)));
+    if (state.allTwice &&
+        std::all_of(state.instances.cbegin(), state.instances.cend(), [](int n) { return n > 0; })) {
+        for (int i = 0; i < state.phrases; ++i)
+            score += partOf(state, i, length);
     }
+    for (int i = 0; i < state.phrases; ++i)
+        score += partOf(state, i, length);
     return score;
 }
 
 void rank(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count,
           sqlite3_value** values)
 {
-    if (count < 2) {
-        sqlite3_result_error(context, "lorimek_bm25: limit and phrase keys expected", -1);
+    if (count < 3) {
+        sqlite3_result_error(context, "lorimek_bm25: limit, phrase keys and all-twice expected",
+                             -1);
         return;
     }
     ReadState* state = nullptr;
-    int rc = prepare(api, fts, values[0], values[1], &state);
-    // Column weights follow the two leading arguments.
-    const int weights = count - 2;
-    sqlite3_value** weight = values + 2;
+    int rc = prepare(api, fts, values[0], values[1], values[2], &state);
+    // Column weights follow the three leading arguments.
+    const int weights = count - 3;
+    sqlite3_value** weight = values + 3;
     int instances = 0;
     if (rc == SQLITE_OK) {
         std::fill(state->frequency.begin(), state->frequency.end(), 0.0);
+        std::fill(state->instances.begin(), state->instances.end(), 0);
         rc = api->xInstCount(fts, &instances);
     }
     for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
         int phrase = 0, column = 0, offset = 0;
         rc = api->xInst(fts, i, &phrase, &column, &offset);
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             state->frequency[std::size_t(phrase)] +=
                 weights > column ? sqlite3_value_double(weight[column]) : 1.0;
+            ++state->instances[std::size_t(phrase)];
+        }
     }
     if (rc != SQLITE_OK) {
         sqlite3_result_error_code(context, rc);
@@ -271,4 +294,20 @@ QString FullTextRanking::phraseKeys(const QString& expression)
         i = next;
     }
     return keys.join(QChar(keySeparator));
+}
+
+FullTextRanking::Read FullTextRanking::readFor(const QString& expression)
+{
+    const QString keys = phraseKeys(expression);
+    const QStringList phrases = keys.isEmpty() ? QStringList() : keys.split(QChar(keySeparator));
+    const qsizetype half = phrases.size() / 2;
+    if (half >= 2 && phrases.size() == 2 * half && phrases.mid(0, half) == phrases.mid(half)) {
+        const QStringList group = phrases.mid(0, half);
+        const QString any = group.join(QLatin1String(" OR "));
+        if (expression == QLatin1Char('(') + group.join(QLatin1String(" AND ")) +
+                              QLatin1String(") OR (") + any + QLatin1Char(')')) {
+            return {any, group.join(QChar(keySeparator)), true};
+        }
+    }
+    return {expression, keys, false};
 }

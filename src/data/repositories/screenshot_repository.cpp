@@ -566,11 +566,12 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
             statement.bindAll(query, keywordSearchLimit);
             return readHits(statement);
         }
+        const FullTextRanking::Read read = FullTextRanking::readFor(query);
         SqlStatement statement = m_db.prepare(
-            QStringLiteral("SELECT rowid AS id, lorimek_bm25(screenshots_fts, ?, ?, 8.0, 4.0, "
+            QStringLiteral("SELECT rowid AS id, lorimek_bm25(screenshots_fts, ?, ?, ?, 8.0, 4.0, "
                            "5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0) AS rank FROM screenshots_fts "
                            "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
-        statement.bindAll(keywordSearchLimit, FullTextRanking::phraseKeys(query), query,
+        statement.bindAll(keywordSearchLimit, read.keys, int(read.allTwice), read.expression,
                           keywordSearchLimit);
         return readHits(statement);
     });

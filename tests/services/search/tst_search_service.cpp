@@ -624,6 +624,7 @@ private slots:
         QTest::newRow("rare word beside every row's") << R"("zebra" OR "panel")";
         QTest::newRow("fewer rows than a read holds") << R"("zebra"* AND "amount"*)";
         QTest::newRow("repeated phrases") << R"(("amount"* OR "panel") OR ("amount"* OR "panel"))";
+        QTest::newRow("two words, all or any") << R"(("zebra" AND "amount"*) OR ("zebra" OR "amount"*))";
         QTest::newRow("a word found nowhere") << R"("nothing"* OR "zebra")";
     }
 
@@ -662,7 +663,7 @@ private slots:
         // Skipping happens at all where more rows match than a read holds.
         SqlStatement skipping = lib->db->prepare(
             QStringLiteral("SELECT count(*) AS n, sum(r = %1) AS skipped FROM (SELECT "
-                           "%2(screenshots_fts, ?, '', %3) AS r FROM screenshots_fts "
+                           "%2(screenshots_fts, ?, '', 0, %3) AS r FROM screenshots_fts "
                            "WHERE screenshots_fts MATCH ?)")
                 .arg(FullTextRanking::skipped)
                 .arg(QLatin1String(FullTextRanking::functionName), weights));
@@ -696,6 +697,36 @@ private slots:
         QCOMPARE(joined.isEmpty() ? QStringList{}
                                   : joined.split(QChar(FullTextRanking::keySeparator)),
                  keys);
+    }
+
+    // The all-words-or-any-word expression is matched as its any-word half and scored as a whole.
+    void readFor_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("allTwice");
+        QTest::newRow("all or any") << R"(("a"* AND "b") OR ("a"* OR "b"))" << R"("a"* OR "b")"
+                                    << true;
+        QTest::newRow("three phrases") << R"(("a" AND "b" AND "c") OR ("a" OR "b" OR "c"))"
+                                       << R"("a" OR "b" OR "c")" << true;
+        QTest::newRow("other halves") << R"(("a" AND "b") OR ("a"))" << R"(("a" AND "b") OR ("a"))"
+                                      << false;
+        QTest::newRow("other order") << R"(("a" AND "b") OR ("b" OR "a"))"
+                                     << R"(("a" AND "b") OR ("b" OR "a"))" << false;
+        QTest::newRow("or in the first half") << R"(("a" OR "b") OR ("a" OR "b"))"
+                                              << R"(("a" OR "b") OR ("a" OR "b"))" << false;
+        QTest::newRow("one phrase") << R"("a")" << R"("a")" << false;
+    }
+
+    void readFor()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, read);
+        QFETCH(bool, allTwice);
+        const FullTextRanking::Read planned = FullTextRanking::readFor(expression);
+        QCOMPARE(planned.expression, read);
+        QCOMPARE(planned.allTwice, allTwice);
+        QCOMPARE(planned.keys, FullTextRanking::phraseKeys(read));
     }
 
     // Row counts of phrases are kept between reads only while the library stays the same: after
