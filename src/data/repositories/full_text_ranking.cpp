@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <queue>
@@ -135,10 +134,13 @@ int prepare(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_value* limit,
     }
     if (rc != SQLITE_OK)
         return rc;
-    rc = api->xSetAuxdata(fts, owned.get(), [](void* p) { delete static_cast<ReadState*>(p); });
+    // FTS5 owns the state from here on: it deletes it at the end of the read, or at once when it
+    // cannot keep it.
+    ReadState* kept = owned.release();
+    rc = api->xSetAuxdata(fts, kept, [](void* p) { delete static_cast<ReadState*>(p); });
     if (rc != SQLITE_OK)
-        return rc; // FTS5 has already deleted it
-    *out = owned.release();
+        return rc;
+    *out = kept;
     return SQLITE_OK;
 }
 
@@ -243,10 +245,12 @@ bool FullTextRanking::install(sqlite3* db)
         return false;
     auto counts = std::make_unique<PhraseCounts>();
     counts->db = db;
-    // FTS5 owns the counts from here on, also when adding the function fails.
-    return api->xCreateFunction(api, functionName, counts.release(), rank,
-                                [](void* p) { delete static_cast<PhraseCounts*>(p); }) ==
-           SQLITE_OK;
+    // Once added, the function owns the counts until the connection closes.
+    if (api->xCreateFunction(api, functionName, counts.get(), rank,
+                             [](void* p) { delete static_cast<PhraseCounts*>(p); }) != SQLITE_OK)
+        return false;
+    counts.release();
+    return true;
 }
 
 QString FullTextRanking::phraseKeys(const QString& expression)
