@@ -159,8 +159,8 @@ double partOf(const ReadState& state, int phrase, double length)
 double scoreOf(const ReadState& state, double length)
 {
     double score = 0.0;
-    if (state.allTwice &&
-        std::all_of(state.instances.cbegin(), state.instances.cend(), [](int n) { return n > 0; })) {
+    if (state.allTwice && std::all_of(state.instances.cbegin(), state.instances.cend(),
+                                      [](int n) { return n > 0; })) {
         for (int i = 0; i < state.phrases; ++i)
             score += partOf(state, i, length);
     }

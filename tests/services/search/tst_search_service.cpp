@@ -612,38 +612,46 @@ private slots:
     }
 
     // The relevance read skips rows that cannot reach its best 400 and gives the others bm25's
-    // own values: the same rows, order and scores as a read that scores every row. 900 rows:
-    // "panel" in all, "amount" in a third (some twice), "zebra" in a tenth, with lengths that
-    // differ, so that most rows are skipped and the best hits hold the rarer words.
+    // own values: the same rows, order and scores as a read that scores every row. 1,200 rows:
+    // "panel" in all, "amount" in half (some twice), "zebra" in a tenth, with lengths that
+    // differ; where more than 400 rows hold a rarer word, the rows with "panel" alone are
+    // skipped.
     void relevanceReadsEqualBm25_data()
     {
         QTest::addColumn<QString>("expression");
-        QTest::newRow("one word in every row") << R"("panel")";
+        QTest::addColumn<bool>("skips");
+        QTest::newRow("one word in every row") << R"("panel")" << false;
         QTest::newRow("rare and common words")
-            << R"(("zebra"* AND "amount"* AND "panel"*) OR ("zebra"* OR "amount"* OR "panel"*))";
-        QTest::newRow("rare word beside every row's") << R"("zebra" OR "panel")";
-        QTest::newRow("fewer rows than a read holds") << R"("zebra"* AND "amount"*)";
-        QTest::newRow("repeated phrases") << R"(("amount"* OR "panel") OR ("amount"* OR "panel"))";
-        QTest::newRow("two words, all or any") << R"(("zebra" AND "amount"*) OR ("zebra" OR "amount"*))";
-        QTest::newRow("a word found nowhere") << R"("nothing"* OR "zebra")";
+            << R"(("zebra"* AND "amount"* AND "panel"*) OR ("zebra"* OR "amount"* OR "panel"*))"
+            << true;
+        QTest::newRow("rare word beside every row's") << R"("zebra" OR "panel")" << false;
+        QTest::newRow("fewer rows than a read holds") << R"("zebra"* AND "amount"*)" << false;
+        QTest::newRow("repeated phrases")
+            << R"(("amount"* OR "panel") OR ("amount"* OR "panel"))" << true;
+        QTest::newRow("two words, all or any")
+            << R"(("zebra" AND "amount"*) OR ("zebra" OR "amount"*))" << false;
+        QTest::newRow("a word found nowhere") << R"("nothing"* OR "amount")" << false;
     }
 
     void relevanceReadsEqualBm25()
     {
         QFETCH(QString, expression);
+        QFETCH(bool, skips);
         if (!m_rankedLibrary) {
             m_rankedLibrary = std::make_unique<SearchTestLibrary>(kMarch12);
             SearchTestLibrary* lib = m_rankedLibrary.get();
             lib->db->execute(QStringLiteral("BEGIN"));
-            for (int i = 0; i < 900; ++i) {
+            for (int i = 0; i < 1200; ++i) {
                 QString text = QStringLiteral("panel item%1").arg(i);
                 for (int filler = i % 7; filler > 0; --filler)
                     text += QStringLiteral(" filler%1").arg(filler);
-                if (i % 3 == 0)
-                    text += i % 9 == 0 ? QStringLiteral(" amount amounts") : QStringLiteral(" amount");
+                if (i % 2 == 0)
+                    text +=
+                        i % 4 == 0 ? QStringLiteral(" amount amounts") : QStringLiteral(" amount");
                 if (i % 10 == 0)
                     text += QStringLiteral(" zebra");
-                lib->add({QStringLiteral("Screen %1").arg(i), "", {}, {}, false, "/x", "", "", text});
+                lib->add(
+                    {QStringLiteral("Screen %1").arg(i), "", {}, {}, false, "/x", "", "", text});
             }
             lib->db->execute(QStringLiteral("COMMIT"));
         }
@@ -662,15 +670,19 @@ private slots:
 
         // Skipping happens at all where more rows match than a read holds.
         SqlStatement skipping = lib->db->prepare(
-            QStringLiteral("SELECT count(*) AS n, sum(r = %1) AS skipped FROM (SELECT "
-                           "%2(screenshots_fts, ?, '', 0, %3) AS r FROM screenshots_fts "
-                           "WHERE screenshots_fts MATCH ?)")
-                .arg(FullTextRanking::skipped)
+            QStringLiteral("SELECT %1(screenshots_fts, ?, '', 0, %2) AS r FROM screenshots_fts "
+                           "WHERE screenshots_fts MATCH ?")
                 .arg(QLatin1String(FullTextRanking::functionName), weights));
         skipping.bindAll(ScreenshotRepository::keywordSearchLimit, expression);
-        QVERIFY(skipping.next());
-        if (skipping.int64("n") > 2 * ScreenshotRepository::keywordSearchLimit)
-            QVERIFY(skipping.int64("skipped") > 0);
+        int rows = 0;
+        int skipped = 0;
+        while (skipping.next()) {
+            ++rows;
+            skipped += skipping.real("r") == FullTextRanking::skipped ? 1 : 0;
+        }
+        QVERIFY(rows > 0);
+        if (skips)
+            QVERIFY(skipped > 0);
     }
 
     void cleanupTestCase() { m_rankedLibrary.reset(); }
@@ -686,7 +698,7 @@ private slots:
         QTest::newRow("no phrases") << "" << QStringList{};
         QTest::newRow("bare word") << R"(a OR "b")" << QStringList{};
         QTest::newRow("column filter") << R"(title: "a")" << QStringList{};
-        QTest::newRow("unclosed quote") << R"("a" OR "b)" << QStringList{};
+        QTest::newRow("unclosed quote") << "\"a\" OR \"b" << QStringList{};
     }
 
     void phraseKeys()
@@ -705,17 +717,18 @@ private slots:
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("read");
         QTest::addColumn<bool>("allTwice");
-        QTest::newRow("all or any") << R"(("a"* AND "b") OR ("a"* OR "b"))" << R"("a"* OR "b")"
-                                    << true;
+        QTest::newRow("all or any") << R"(("a"* AND "b") OR ("a"* OR "b"))"
+                                    << R"("a"* OR "b")" << true;
         QTest::newRow("three phrases") << R"(("a" AND "b" AND "c") OR ("a" OR "b" OR "c"))"
                                        << R"("a" OR "b" OR "c")" << true;
-        QTest::newRow("other halves") << R"(("a" AND "b") OR ("a"))" << R"(("a" AND "b") OR ("a"))"
-                                      << false;
+        QTest::newRow("other halves") << R"(("a" AND "b") OR ("a"))"
+                                      << R"(("a" AND "b") OR ("a"))" << false;
         QTest::newRow("other order") << R"(("a" AND "b") OR ("b" OR "a"))"
                                      << R"(("a" AND "b") OR ("b" OR "a"))" << false;
         QTest::newRow("or in the first half") << R"(("a" OR "b") OR ("a" OR "b"))"
                                               << R"(("a" OR "b") OR ("a" OR "b"))" << false;
-        QTest::newRow("one phrase") << R"("a")" << R"("a")" << false;
+        QTest::newRow("one phrase") << R"("a")"
+                                    << R"("a")" << false;
     }
 
     void readFor()
@@ -745,7 +758,14 @@ private slots:
         QFETCH(QString, writer);
         SearchTestLibrary lib(kMarch12);
         for (int i = 0; i < 6; ++i)
-            lib.add({QStringLiteral("Panel %1").arg(i), "", {}, {}, false, "/x", "", "",
+            lib.add({QStringLiteral("Panel %1").arg(i),
+                     "",
+                     {},
+                     {},
+                     false,
+                     "/x",
+                     "",
+                     "",
                      i == 0 ? QStringLiteral("zebra panel") : QStringLiteral("panel")});
         const QString expression = R"("zebra"* OR "panel")";
         const auto bm25 = [&] {
@@ -1031,7 +1051,7 @@ private slots:
     }
 
 private:
-    // The 900-row library of relevanceReadsEqualBm25, made once for all its cases.
+    // The library of relevanceReadsEqualBm25, made once for all its cases.
     std::unique_ptr<SearchTestLibrary> m_rankedLibrary;
 };
 
