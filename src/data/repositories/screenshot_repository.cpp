@@ -327,9 +327,13 @@ Result<QList<Screenshot>> ScreenshotRepository::byIds(const QList<qint64>& ids) 
         for (qsizetype i = 0; i < ids.size(); ++i) {
             markers << QStringLiteral("?");
         }
-        SqlStatement statement =
-            m_db.prepare(QStringLiteral("SELECT * FROM screenshots WHERE id IN (") +
-                         markers.join(QLatin1Char(',')) + QLatin1Char(')'));
+        // The record's own columns: the embedding and the memory texts (about 3 KB a row) are
+        // not copied out for the hundreds of candidates a search reads.
+        SqlStatement statement = m_db.prepare(
+            QStringLiteral("SELECT id, path, file_name, folder, content_hash, taken_at, ocr_text, "
+                           "title, summary, tags, category, source_app, width, height, "
+                           "is_favorite, status FROM screenshots WHERE id IN (") +
+            markers.join(QLatin1Char(',')) + QLatin1Char(')'));
         for (qsizetype i = 0; i < ids.size(); ++i) {
             statement.bind(int(i + 1), ids[i]);
         }

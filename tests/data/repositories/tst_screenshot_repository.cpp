@@ -294,6 +294,27 @@ private slots:
         QCOMPARE(ids(must(m_repo->byIds({}))), QList<qint64>());
     }
 
+    // byIds reads only the record's columns: every field comes back as byId gives it.
+    void byIdsReadsWholeRecords()
+    {
+        const qint64 id = add(QStringLiteral("/shots/a.png"), 1000);
+        must(m_repo->saveIndexResult(result(id, QStringLiteral("Quarterly invoice"), "Receipts")));
+        must(m_repo->setFavorite(id, true));
+        const Screenshot one = *must(m_repo->byId(id));
+        const QList<Screenshot> many = must(m_repo->byIds({id}));
+        QCOMPARE(many.size(), 1);
+        const Screenshot& read = many.first();
+        const auto fields = [](const Screenshot& s) {
+            return QVariantList{s.id(),          s.path(),    s.fileName(),   s.folder(),
+                                s.contentHash(), s.takenAt(), s.ocrText(),    s.title(),
+                                s.summary(),     s.tags(),    s.category(),   s.sourceApp(),
+                                s.width(),       s.height(),  s.isFavorite(), int(s.status())};
+        };
+        QCOMPARE(fields(read), fields(one));
+        QCOMPARE(read.ocrText(), QStringLiteral("text of %1").arg(id));
+        QCOMPARE(read.width(), qint64(1920));
+    }
+
     void pageAndCountAgree_data()
     {
         QTest::addColumn<bool>("favoritesOnly");
