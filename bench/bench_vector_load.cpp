@@ -6,13 +6,13 @@
 // Release build only.
 //
 //   bench_vector_load [--sizes 10000,100000] [--dir DIR] [--runs 5] [--queries 200] [--cold]
-//                     [--library FOLDER]
+//                     [--library FOLDER] [--no-walk]
 //
 // --cold drops the library file's pages from the system's file cache before every measurement
 // (a library larger than the cache the machine grants is read from the disk each time: then
 // every load is the disk's speed, and a warm measurement after a cold one compares unlike
 // things). --library measures one existing library folder (holding lorimek.db) instead, such as
-// the one bench_search generated.
+// the one bench_search generated. --no-walk leaves out the row-by-row walk (0 in its column).
 
 #include "bench_library.h"
 #include "bench_support.h"
@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -38,6 +39,18 @@
 namespace {
 
 bool g_cold = false;
+
+// Processor time of this thread (user and system), milliseconds: on a machine shared with other
+// work the wall clock also counts the waits for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The processor time of the last measurement.
+double g_lastCpu = 0;
 
 // Asks the system to forget the cached pages of the library file, so that the next read comes
 // from the disk.
@@ -68,6 +81,7 @@ double plainRead(const QString& folder, qint64* rows)
     auto db = AppDatabase::open(folder);
     QElapsedTimer t;
     t.start();
+    const double cpu = threadCpuMs();
     SqlStatement statement = db->prepare("SELECT id, embedding FROM screenshots ORDER BY id");
     qint64 count = 0, checksum = 0;
     while (statement.next()) {
@@ -77,6 +91,7 @@ double plainRead(const QString& folder, qint64* rows)
         ++count;
     }
     const double ms = t.nsecsElapsed() / 1e6;
+    g_lastCpu = threadCpuMs() - cpu;
     *rows = count + (checksum == -1 ? 1 : 0);
     return ms;
 }
@@ -90,10 +105,12 @@ double slicedLoad(const QString& folder, qsizetype* vectors)
     VectorIndex index;
     QElapsedTimer t;
     t.start();
+    const double cpu = threadCpuMs();
     VectorIndex::Loader loader(index, repository);
     while (loader.loadSlice(512)) {
     }
     const double ms = t.nsecsElapsed() / 1e6;
+    g_lastCpu = threadCpuMs() - cpu;
     *vectors = index.size();
     return ms;
 }
@@ -205,10 +222,11 @@ int main(int argc, char** argv)
     const int runs = std::max(1, option("--runs", QStringLiteral("5")).toInt());
     const int queries = std::max(0, option("--queries", QStringLiteral("200")).toInt());
     g_cold = args.contains(QStringLiteral("--cold"));
+    const bool walkToo = !args.contains(QStringLiteral("--no-walk"));
     const QString library = option("--library", QString());
     QStringList rankings;
-    std::printf("%-8s %10s %12s %12s %8s %14s\n", "library", "plain ms", "load ms", "walk ms",
-                "ratio", "vectors");
+    std::printf("%-8s %10s %12s %12s %8s %14s %10s %10s %10s\n", "library", "plain ms", "load ms",
+                "walk ms", "ratio", "vectors", "plain cpu", "load cpu", "cpu ratio");
     const QStringList sizes = library.isEmpty()
                                   ? option("--sizes", QStringLiteral("10000,100000")).split(',')
                                   : QStringList{QStringLiteral("0")};
@@ -217,16 +235,20 @@ int main(int argc, char** argv)
         const QString folder = library.isEmpty()
                                    ? QFileInfo(bench::libraryTemplate(dir, size)).absolutePath()
                                    : QFileInfo(library).absoluteFilePath();
-        std::vector<double> plain, load, walk;
+        std::vector<double> plain, load, walk, plainCpu, loadCpu;
         qint64 rows = 0;
         qsizetype vectors = 0;
         for (int run = 0; run < runs; ++run) {
             plain.push_back(plainRead(folder, &rows));
+            plainCpu.push_back(g_lastCpu);
             load.push_back(slicedLoad(folder, &vectors));
-            walk.push_back(walkedLoad(folder));
+            loadCpu.push_back(g_lastCpu);
+            walk.push_back(walkToo ? walkedLoad(folder) : 0.0);
         }
-        std::printf("%-8lld %10.1f %12.1f %12.1f %8.2f %14lld\n", qlonglong(rows), median(plain),
-                    median(load), median(walk), median(load) / median(plain), qlonglong(vectors));
+        std::printf("%-8lld %10.1f %12.1f %12.1f %8.2f %14lld %10.1f %10.1f %10.2f\n",
+                    qlonglong(rows), median(plain), median(load), median(walk),
+                    median(load) / median(plain), qlonglong(vectors), median(plainCpu),
+                    median(loadCpu), median(loadCpu) / median(plainCpu));
         std::fflush(stdout);
         if (queries == 0)
             continue;

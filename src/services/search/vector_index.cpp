@@ -252,8 +252,11 @@ std::uint16_t* VectorIndex::element(int slot, int index)
 
 int VectorIndex::slotFor(qint64 id)
 {
-    const auto it = m_slotOf.constFind(id);
-    if (it != m_slotOf.cend()) {
+    // Ids come in rising order (the load reads by rowid, new screenshots get new rowids): an id
+    // above every id put so far is new without a look into the map.
+    if (m_slotIds.empty() || id > m_largestId) {
+        m_largestId = id;
+    } else if (const auto it = m_slotOf.constFind(id); it != m_slotOf.cend()) {
         return it.value();
     }
     const int slot = int(m_slotIds.size());
@@ -372,6 +375,7 @@ void VectorIndex::clear()
     m_live.clear();
     m_slotOf.clear();
     m_holes = 0;
+    m_largestId = 0;
 }
 
 void VectorIndex::reserve(qsizetype count)

@@ -127,4 +127,6 @@ private:
     std::vector<std::uint8_t> m_live; // 0 for a removed slot
     QHash<qint64, int> m_slotOf;
     int m_holes = 0;
+    // The largest id put since the index was last empty (removals leave it).
+    qint64 m_largestId = 0;
 };

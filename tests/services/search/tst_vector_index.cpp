@@ -123,6 +123,8 @@ private slots:
     void scanMatchesReference_data();
     void scanMatchesReference();
     void putReplacesInPlace();
+    void putsInAnyOrder_data();
+    void putsInAnyOrder();
     void removeKeepsOrder();
     void manyRemovalsCompact();
     void shorterVectorsScoreOverTheirLength();
@@ -209,6 +211,38 @@ void TestVectorIndex::putReplacesInPlace()
     const QList<VectorHit> hits = index.topK(same);
     QCOMPARE(hits, (QList<VectorHit>{{2, 2.0}, {1, 1.0}, {3, 1.0}}));
     QCOMPARE(index.vector(2), basis(3, 2.0f));
+}
+
+// Operations in, ids in index order out: "+id" puts a vector of weight 1 (a repeated id
+// replaces in place), "-id" removes. Ids above every id so far skip the map; the others must
+// still find their entry.
+void TestVectorIndex::putsInAnyOrder_data()
+{
+    QTest::addColumn<QStringList>("operations");
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("falling ids") << QStringList{"+5", "+3", "+1", "+3"} << QList<qint64>{5, 3, 1};
+    QTest::newRow("largest again") << QStringList{"+1", "+9", "+9", "+2"} << QList<qint64>{1, 9, 2};
+    QTest::newRow("largest removed and back")
+        << QStringList{"+1", "+9", "-9", "+9", "+9"} << QList<qint64>{1, 9};
+    QTest::newRow("everything removed")
+        << QStringList{"+4", "-4", "+4", "+2", "+4"} << QList<qint64>{4, 2};
+}
+
+void TestVectorIndex::putsInAnyOrder()
+{
+    QFETCH(QStringList, operations);
+    QFETCH(QList<qint64>, ids);
+    VectorIndex index;
+    const Embedding same = basis(5);
+    for (const QString& operation : operations) {
+        const qint64 id = operation.mid(1).toLongLong();
+        if (operation.startsWith(QLatin1Char('+')))
+            index.put(id, same);
+        else
+            index.remove(id);
+    }
+    QCOMPARE(index.size(), ids.size());
+    QCOMPARE(idsOf(index.topK(same)), ids);
 }
 
 void TestVectorIndex::removeKeepsOrder()
