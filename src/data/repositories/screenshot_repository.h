@@ -145,8 +145,10 @@ public:
     // there was none), so that the next slice can start after it.
     Result<qint64> visitEmbeddings(qint64 afterId, int limit,
                                    const std::function<void(qint64, QByteArrayView)>& visit) const;
-    // `query` is an FTS5 match expression. At most 400, best first or newest first. An empty
-    // query, or one FTS5 rejects, gives no hits; other failures (a closed database, …) are errors.
+    // `query` is an FTS5 match expression. At most 400, best first or newest first. Best first
+    // is bm25 with the column weights, through FullTextRanking (which skips the rows that cannot
+    // rank) where the connection takes it. An empty query, or one FTS5 rejects, gives no hits;
+    // other failures (a closed database, …) are errors.
     Result<QList<KeywordHit>> keywordSearch(const QString& query,
                                             KeywordOrder order = KeywordOrder::Relevance) const;
     // The full-text index's row count and each term's document frequency, for ranking and
