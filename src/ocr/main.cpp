@@ -67,12 +67,42 @@ public:
         if (image.isNull() || qint64(image.width()) * image.height() > kMaxPixels)
             return {};
         const QImage prepared = prepareScreenText(image, steps);
-        const int bytesPerPixel = prepared.format() == QImage::Format_Grayscale8 ? 1 : 4;
-        m_api.SetPageSegMode(tesseract::PageSegMode(steps.pageSegmentationMode));
         if (steps.thresholdingMethod >= 0) {
             m_api.SetVariable("thresholding_method",
                               std::to_string(steps.thresholdingMethod).c_str());
         }
+        const QByteArray text = read(prepared, steps.pageSegmentationMode, output, minConfidence);
+        if (output == Output::Words)
+            return text;
+        return addMissingLines(text, secondReading(image, prepared, steps, minConfidence));
+    }
+
+private:
+    // The text of the second reading (see PreparationSteps), empty when there is none.
+    QByteArray secondReading(const QImage& image, const QImage& prepared,
+                             const PreparationSteps& steps, float minConfidence)
+    {
+        const bool small = qint64(image.width()) * image.height() <= smallImagePixels;
+        if (small && steps.secondPassInverted) {
+            QImage inverted = prepared;
+            inverted.invertPixels();
+            return read(inverted, steps.pageSegmentationMode, Output::Text, minConfidence);
+        }
+        if (!steps.secondPassDarkRegions)
+            return {};
+        // Tiles of about 8 pixels of the original image: a few to a line of interface text.
+        const int tile = qMax(4, qRound(8.0 * prepared.width() / image.width()));
+        const QImage regions = darkRegionsInverted(prepared, tile);
+        return regions.isNull()
+                   ? QByteArray()
+                   : read(regions, steps.pageSegmentationMode, Output::Text, minConfidence);
+    }
+
+    QByteArray read(const QImage& prepared, int pageSegmentationMode, Output output,
+                    float minConfidence)
+    {
+        const int bytesPerPixel = prepared.format() == QImage::Format_Grayscale8 ? 1 : 4;
+        m_api.SetPageSegMode(tesseract::PageSegMode(pageSegmentationMode));
         m_api.SetImage(prepared.constBits(), prepared.width(), prepared.height(), bytesPerPixel,
                        int(prepared.bytesPerLine()));
         QByteArray text;
@@ -88,7 +118,6 @@ public:
         return text;
     }
 
-private:
     QList<RecognisedWord> words()
     {
         QList<RecognisedWord> result;

@@ -1,6 +1,10 @@
 #include "recognised_words.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
+
+#include <algorithm>
 
 bool keepsWord(const RecognisedWord& word, float minConfidence)
 {
@@ -45,4 +49,36 @@ QByteArray layOutWords(const QList<RecognisedWord>& words, float minConfidence)
         text += '\n';
     }
     return text;
+}
+
+namespace {
+
+QStringList wordsOf(const QString& line)
+{
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]{2,}"));
+    QStringList found;
+    for (auto it = word.globalMatch(line); it.hasNext();)
+        found.append(it.next().captured().toCaseFolded());
+    return found;
+}
+
+} // namespace
+
+QByteArray addMissingLines(const QByteArray& text, const QByteArray& other)
+{
+    const QStringList held = wordsOf(QString::fromUtf8(text));
+    const QSet<QString> known(held.begin(), held.end());
+    QByteArray added;
+    for (const QByteArray& line : other.split('\n')) {
+        const QStringList words = wordsOf(QString::fromUtf8(line));
+        if (std::any_of(words.begin(), words.end(),
+                        [&](const QString& w) { return !known.contains(w); }))
+            added += line + '\n';
+    }
+    if (added.isEmpty())
+        return text;
+    QByteArray result = text;
+    if (!result.isEmpty() && !result.endsWith("\n\n"))
+        result += result.endsWith('\n') ? "\n" : "\n\n";
+    return result + added;
 }

@@ -21,3 +21,7 @@ bool keepsWord(const RecognisedWord& word, float minConfidence);
 // empty line after each block (as Tesseract lays out its own text). Lines left without words are
 // dropped.
 QByteArray layOutWords(const QList<RecognisedWord>& words, float minConfidence);
+
+// `text` followed by the lines of `other` that hold a word `text` lacks (words compared without
+// case, runs of two or more letters or digits), as a block of their own.
+QByteArray addMissingLines(const QByteArray& text, const QByteArray& other);

@@ -3,8 +3,13 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
+
+// A background this much darker than the page's (0-255) is a dark region.
+constexpr int kDarkerThanPage = 64;
+constexpr int kMinRegionTiles = 3;
 
 bool isMostlyDark(const QImage& grey)
 {
@@ -27,6 +32,7 @@ bool parsePreparationSteps(const QString& text, PreparationSteps& steps)
 {
     PreparationSteps parsed;
     parsed.greyScale = parsed.invertDark = parsed.upscaleSmall = false;
+    parsed.secondPassInverted = parsed.secondPassDarkRegions = false;
     parsed.upscaleFactor = 1.0;
     parsed.thresholdingMethod = -1;
     parsed.pageSegmentationMode = 3;
@@ -47,6 +53,10 @@ bool parsePreparationSteps(const QString& text, PreparationSteps& steps)
             parsed.thresholdingMethod = 2;
         else if (word.startsWith("psm") && word.mid(3).toInt() > 0)
             parsed.pageSegmentationMode = word.mid(3).toInt();
+        else if (word == "second-inverted")
+            parsed.secondPassInverted = true;
+        else if (word == "second-dark-regions")
+            parsed.secondPassDarkRegions = true;
         else
             return false;
     }
@@ -74,4 +84,97 @@ QImage prepareScreenText(const QImage& image, const PreparationSteps& steps)
                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return prepared;
+}
+
+QImage darkRegionsInverted(const QImage& prepared, int tile)
+{
+    const QImage grey = prepared.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull() || tile < 1)
+        return {};
+    // The page's own background: the median grey (every fourth row and column is plenty).
+    quint64 histogram[256] = {};
+    quint64 samples = 0;
+    for (int y = 0; y < grey.height(); y += 4) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); x += 4) {
+            ++histogram[line[x]];
+            ++samples;
+        }
+    }
+    int background = 0;
+    for (quint64 below = 0; background < 255 && (below += histogram[background]) * 2 < samples;)
+        ++background;
+    // A tile lies on a dark background when most of its pixels are clearly darker than the
+    // page's: text, even bold, covers less than half of a tile.
+    const int darkBelow = background - kDarkerThanPage;
+    if (darkBelow <= 0)
+        return {};
+    const int columns = (grey.width() + tile - 1) / tile;
+    const int rows = (grey.height() + tile - 1) / tile;
+    std::vector<char> dark(size_t(columns) * size_t(rows), 0);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int x0 = column * tile;
+            const int y0 = row * tile;
+            const int x1 = std::min(x0 + tile, grey.width());
+            const int y1 = std::min(y0 + tile, grey.height());
+            int darkPixels = 0;
+            for (int y = y0; y < y1; ++y) {
+                const uchar* line = grey.constScanLine(y);
+                for (int x = x0; x < x1; ++x)
+                    darkPixels += line[x] < darkBelow;
+            }
+            dark[size_t(row) * columns + column] = darkPixels * 2 > (x1 - x0) * (y1 - y0);
+        }
+    }
+
+    QImage page(grey.size(), QImage::Format_Grayscale8);
+    page.fill(255);
+    bool found = false;
+    std::vector<char> seen(dark.size(), 0);
+    std::vector<int> stack;
+    for (size_t start = 0; start < dark.size(); ++start) {
+        if (!dark[start] || seen[start])
+            continue;
+        // One connected dark region: its bounding box in tiles.
+        int left = columns, top = rows, right = -1, bottom = -1, tiles = 0;
+        stack.assign(1, int(start));
+        seen[start] = 1;
+        while (!stack.empty()) {
+            const int index = stack.back();
+            stack.pop_back();
+            const int column = index % columns;
+            const int row = index / columns;
+            left = std::min(left, column);
+            right = std::max(right, column);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+            ++tiles;
+            const int neighbours[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& [dx, dy] : neighbours) {
+                const int c = column + dx;
+                const int r = row + dy;
+                const size_t next = size_t(r) * columns + c;
+                if (c >= 0 && c < columns && r >= 0 && r < rows && dark[next] && !seen[next]) {
+                    seen[next] = 1;
+                    stack.push_back(int(next));
+                }
+            }
+        }
+        // A region narrower than a short word holds no text worth a reading.
+        if (right - left + 1 < kMinRegionTiles)
+            continue;
+        // One tile more on each side: the tiles at a region's edge are only partly dark.
+        const QRect box = QRect(QPoint((left - 1) * tile, (top - 1) * tile),
+                                QPoint((right + 2) * tile - 1, (bottom + 2) * tile - 1))
+                              .intersected(grey.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            const uchar* from = grey.constScanLine(y);
+            uchar* to = page.scanLine(y);
+            for (int x = box.left(); x <= box.right(); ++x)
+                to[x] = uchar(255 - from[x]);
+        }
+        found = true;
+    }
+    return found ? page : QImage();
 }

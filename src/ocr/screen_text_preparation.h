@@ -15,6 +15,13 @@ struct PreparationSteps {
     double upscaleFactor = 1.5;    // 12-14 px interface text reads better a little larger
     int thresholdingMethod = 2;    // Sauvola: local thresholds keep text on coloured panels
     int pageSegmentationMode = 11; // sparse text: panels, menus and labels rather than a page
+    // A second reading whose words the first lacks are added. Small images are read again
+    // inverted whole (cheap at their size, and it reads light text on dark bars, selections and
+    // title bars, and low-contrast labels the first reading missed); larger ones only in their
+    // dark-background regions (see darkRegionsInverted). Measured on the manual-screenshot
+    // benchmark (bench/real_search).
+    bool secondPassInverted = true;
+    bool secondPassDarkRegions = true;
 };
 
 constexpr qint64 smallImagePixels = 500'000;
@@ -26,3 +33,9 @@ bool parsePreparationSteps(const QString& text, PreparationSteps& steps);
 
 // The image Tesseract is given: 8-bit grey (or RGB32 when grey scale is off).
 QImage prepareScreenText(const QImage& image, const PreparationSteps& steps);
+
+// The regions of a prepared image (dark text on a light page) whose background is clearly darker
+// than the page's, such as header bars, selected menu items, dark panels and title bars, found on
+// a grid of `tile`-pixel squares: copied inverted onto a white page of the same size, so that
+// their light text is read as well. A null image when there are none.
+QImage darkRegionsInverted(const QImage& prepared, int tile);

@@ -65,6 +65,44 @@ private slots:
         QCOMPARE(layOutWords({}, 50.0f), QByteArray());
         QCOMPARE(layOutWords({word("@", 3, false, true, true)}, 50.0f), QByteArray());
     }
+
+    void addMissingLines_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("other");
+        QTest::addColumn<QByteArray>("merged");
+        QTest::newRow("nothing new")
+            << QByteArray("Layers\nOpacity 100\n") << QByteArray("layers\n100 Opacity\n")
+            << QByteArray("Layers\nOpacity 100\n");
+        QTest::newRow("a new line as a block of its own")
+            << QByteArray("Transparency\n") << QByteArray("Display\nTransparency\n")
+            << QByteArray("Transparency\n\nDisplay\n");
+        QTest::newRow("a line with one new word is kept whole")
+            << QByteArray("Select\n") << QByteArray("Selection Tools Select\n")
+            << QByteArray("Select\n\nSelection Tools Select\n");
+        QTest::newRow("single characters are no new words")
+            << QByteArray("Save\n") << QByteArray("a |\n") << QByteArray("Save\n");
+        QTest::newRow("after a block end")
+            << QByteArray("Save\n\n") << QByteArray("Close\n") << QByteArray("Save\n\nClose\n");
+        QTest::newRow("first text empty")
+            << QByteArray() << QByteArray("Close\n") << QByteArray("Close\n");
+        QTest::newRow("other empty")
+            << QByteArray("Save\n") << QByteArray() << QByteArray("Save\n");
+        QTest::newRow("case folded beyond ASCII") << QByteArray("\xc3\x89"
+                                                                "CRAN\n")
+                                                  << QByteArray("\xc3\xa9"
+                                                                "cran\n")
+                                                  << QByteArray("\xc3\x89"
+                                                                "CRAN\n");
+    }
+
+    void addMissingLines()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, other);
+        QFETCH(QByteArray, merged);
+        QCOMPARE(::addMissingLines(text, other), merged);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecognisedWords)

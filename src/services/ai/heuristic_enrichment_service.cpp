@@ -10,6 +10,30 @@ namespace {
 
 constexpr int maxTextTags = 3;
 
+// Punctuation that ordinary words carry ("(1)", "Paste:", "\"Save\"", "$45", "#123").
+bool isWordPunctuation(QChar c)
+{
+    return QStringView(u"()[]{}'\"\u2018\u2019\u201C\u201D.,:;!?%$#&/").contains(c);
+}
+
+bool isEdgeJunk(const QString& word)
+{
+    int lettersOrDigits = 0;
+    bool otherSymbol = false;
+    for (const QChar c : word) {
+        if (c.isLetterOrNumber())
+            ++lettersOrDigits;
+        else if (!isWordPunctuation(c))
+            otherSymbol = true;
+    }
+    return lettersOrDigits == 0 || (lettersOrDigits == 1 && otherSymbol);
+}
+
+bool isStraySeparator(QChar c)
+{
+    return QStringView(u":;,|-=~\u2013\u2014\u2022\u00B7\u00BB\u00AB>").contains(c);
+}
+
 } // namespace
 
 QCoro::Task<EnrichmentResult> HeuristicEnrichmentService::enrich(QString fileName, QString ocrText,
@@ -25,7 +49,7 @@ EnrichmentResult HeuristicEnrichmentService::enrichNow(const QString& fileName,
     const QString fileTitle = _titleFromFileName(fileName);
 
     EnrichmentResult result;
-    result.title = TextUtils::firstMeaningfulLine(text);
+    result.title = _titleFromText(text);
     if (result.title.isEmpty()) {
         result.title = fileTitle;
     }
@@ -46,6 +70,36 @@ EnrichmentResult HeuristicEnrichmentService::enrichNow(const QString& fileName,
 
     result.category = _detectCategory(text.isEmpty() ? fileTitle.toLower() : text.toLower());
     return result;
+}
+
+QString HeuristicEnrichmentService::_titleFromText(const QString& text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        line = _withoutEdgeJunk(line);
+    }
+    return TextUtils::firstMeaningfulLine(lines.join(u'\n'));
+}
+
+QString HeuristicEnrichmentService::_withoutEdgeJunk(const QString& line)
+{
+    QStringList words = line.simplified().split(u' ', Qt::SkipEmptyParts);
+    while (!words.isEmpty() && isEdgeJunk(words.first())) {
+        words.removeFirst();
+    }
+    while (!words.isEmpty() && isEdgeJunk(words.last())) {
+        words.removeLast();
+    }
+    QString cleaned = words.join(u' ');
+    qsizetype start = 0;
+    while (start < cleaned.size() && isStraySeparator(cleaned[start])) {
+        ++start;
+    }
+    qsizetype end = cleaned.size();
+    while (end > start && isStraySeparator(cleaned[end - 1])) {
+        --end;
+    }
+    return cleaned.mid(start, end - start).trimmed();
 }
 
 QString HeuristicEnrichmentService::_titleFromFileName(const QString& fileName)

@@ -10,6 +10,8 @@ private slots:
     void enrich_data();
     void enrich();
     void summaryIsTruncated();
+    void titleFromText_data();
+    void titleFromText();
     void titleFromFileName_data();
     void titleFromFileName();
     void detectCategory_data();
@@ -81,6 +83,48 @@ void TestHeuristicEnrichment::summaryIsTruncated()
     QCOMPARE(result.summary.size(), 180);
     QCOMPARE(result.summary, QString(179, u'w') + QChar(0x2026));
     QCOMPARE(result.title, QString(63, u'w') + QChar(0x2026));
+}
+
+void TestHeuristicEnrichment::titleFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+
+    // Icons and window decorations read as symbols at the ends of a line.
+    QTest::newRow("symbols around") << QStringLiteral("\u00A9 Rearrange Colormap \u2014")
+                                    << QStringLiteral("Rearrange Colormap");
+    QTest::newRow("a letter among symbols")
+        << QStringLiteral("Kaleidoscope =X") << QStringLiteral("Kaleidoscope");
+    QTest::newRow("radio button") << QStringLiteral("@) Enter manually")
+                                  << QStringLiteral("Enter manually");
+    QTest::newRow("bars and dots stay inside")
+        << QStringLiteral("| Calibrate... |") << QStringLiteral("Calibrate...");
+    QTest::newRow("stray separators")
+        << QStringLiteral("-- Shift+Ctrl+N:") << QStringLiteral("Shift+Ctrl+N");
+    QTest::newRow("a line of junk gives way to the next")
+        << QStringLiteral("\u2014 | = @\nVideo Degradation") << QStringLiteral("Video Degradation");
+    QTest::newRow("only junk") << QStringLiteral("=X \u00A9 |") << QString();
+    // Words that merely carry punctuation, or are one letter or digit, are words.
+    QTest::newRow("number sign") << QStringLiteral("Invoice #123")
+                                 << QStringLiteral("Invoice #123");
+    QTest::newRow("single digit") << QStringLiteral("Step 2") << QStringLiteral("Step 2");
+    QTest::newRow("single letter") << QStringLiteral("Plan B") << QStringLiteral("Plan B");
+    QTest::newRow("bracketed digit") << QStringLiteral("Item (1)") << QStringLiteral("Item (1)");
+    QTest::newRow("quoted") << QStringLiteral("\"Save as\" \u2014")
+                            << QStringLiteral("\"Save as\"");
+    QTest::newRow("price and handle")
+        << QStringLiteral("@anna paid $45") << QStringLiteral("@anna paid $45");
+}
+
+void TestHeuristicEnrichment::titleFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QCOMPARE(HeuristicEnrichmentService::_titleFromText(text), title);
+    if (!title.isEmpty()) {
+        QCOMPARE(HeuristicEnrichmentService().enrichNow(QStringLiteral("a.png"), text).title,
+                 title);
+    }
 }
 
 void TestHeuristicEnrichment::titleFromFileName_data()
