@@ -3,6 +3,7 @@
 # show the interface as users see it), and offscreen otherwise.
 add_executable(tst_qml_library ${CMAKE_CURRENT_LIST_DIR}/library_test_main.cpp)
 target_link_libraries(tst_qml_library PRIVATE lorimek_ui lorimek_test_support Qt6::QuickTest)
+lorimek_reuse_pch(tst_qml_library lorimek_test_support)
 target_compile_definitions(tst_qml_library PRIVATE
     QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}"
     LORIMEK_RENDER_DIR="${CMAKE_BINARY_DIR}/render")

@@ -6,6 +6,7 @@ add_executable(tst_qml_account
     ${CMAKE_CURRENT_LIST_DIR}/account_harness.cpp
     ${CMAKE_CURRENT_LIST_DIR}/account_harness.h)
 target_link_libraries(tst_qml_account PRIVATE lorimek_ui lorimek_test_support Qt6::QuickTest)
+lorimek_reuse_pch(tst_qml_account lorimek_test_support)
 target_compile_definitions(tst_qml_account PRIVATE
     QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}"
     LORIMEK_RENDER_DIR="${CMAKE_BINARY_DIR}/render")
