@@ -10,15 +10,19 @@
 // display. Release build only.
 //
 //   bench_library_scroll [--dir DIR] [--rows 10000] [--big-rows 100000] [--distinct 300]
-//                        [--step 120] [--settled-cards 360]
+//                        [--step 120] [--settled-cards 360] [--only first-paint|settled|scroll]
+//                        [--cold-shaders]
 //
 // DIR keeps the generated libraries and images between runs (default: a folder in /tmp); every
-// run works on a fresh copy of the database and a fresh thumbnail cache.
+// run works on a fresh copy of the database and a fresh thumbnail cache. The software renderer's
+// compiled shaders stay in DIR too, as they stay between launches of the application, unless
+// --cold-shaders is given.
 
 #include "app/graph_binding.h"
 #include "app/lorimek_app.h"
 #include "bench_library.h"
 #include "bench_support.h"
+#include "core/utils/event_loop_monitor.h"
 #include "core/utils/thumbnail_cache.h"
 #include "platform/credential_store.h"
 #include "providers/service_graph.h"
@@ -31,6 +35,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QProcess>
 #include <QQuickItem>
@@ -43,6 +48,9 @@
 #include <functional>
 
 namespace {
+
+// Every frame until the first cards, with QT_LOGGING_RULES="lorimek.bench.frames.debug=true".
+Q_LOGGING_CATEGORY(lcFrames, "lorimek.bench.frames", QtWarningMsg)
 
 qint64 residentKiB()
 {
@@ -249,6 +257,8 @@ QJsonObject measureFirstPaint(Window& w)
     qint64 cardsMs = -1;
     qint64 imagesMs = -1;
     w.afterFrame = [&]() {
+        if (cardsMs < 0)
+            qCDebug(lcFrames) << "frame at" << shown.elapsed() << "ms";
         if (cardsMs < 0 && w.grid())
             cardsMs = shown.elapsed();
         if (cardsMs >= 0 && imagesMs < 0) {
@@ -425,12 +435,19 @@ int runChild(const QStringList& args)
 
 // ---- the parent ----------------------------------------------------------------------------
 
+// Where the software renderer keeps the shaders it compiled; empty for a fresh one each run.
+QString g_shaderCache;
+
 QJsonObject child(const QString& mode, const QString& runDir, const QString& cacheDir,
                   const QStringList& extra)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheDir);
+    // The renderer's compiled shaders would otherwise go with the fresh cache folder: every run
+    // would measure a first launch, where the renderer compiles each shader (hundreds of ms).
+    if (!g_shaderCache.isEmpty())
+        env.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), g_shaderCache);
     env.insert(QStringLiteral("HOME"), runDir + QStringLiteral("/home"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QDir().mkpath(runDir + QStringLiteral("/home"));
@@ -456,8 +473,11 @@ int main(int argc, char** argv)
         return bench::relaunchUnderXvfb(argc, argv);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.contains(QStringLiteral("--child")))
+    if (args.contains(QStringLiteral("--child"))) {
+        // Stalls of the interface thread, with QT_LOGGING_RULES="lorimek.eventloop.debug=true".
+        const std::unique_ptr<EventLoopMonitor> monitor = EventLoopMonitor::createIfEnabled(app);
         return runChild(args);
+    }
 
     const auto option = [&](const char* name, const QString& fallback) {
         return bench::option(args, name, fallback);
@@ -469,34 +489,49 @@ int main(int argc, char** argv)
     const int distinct = option("--distinct", QStringLiteral("300")).toInt();
     const QString step = option("--step", QStringLiteral("120"));
     const QString settledCards = option("--settled-cards", QStringLiteral("360"));
+    const QString only = option("--only", QString());
+    // --cold-shaders: the renderer compiles every shader again, as on the very first launch.
+    if (!args.contains(QStringLiteral("--cold-shaders")))
+        g_shaderCache = dir + QStringLiteral("/shader-cache");
+    const auto runs = [&only](const char* mode) {
+        return only.isEmpty() || only == QLatin1String(mode);
+    };
 
     QTemporaryDir work;
     const QString bigRun = work.path() + QStringLiteral("/big");
     const QString run = work.path() + QStringLiteral("/run");
-    prepareRun(dir, bigRows, distinct, bigRun);
-    prepareRun(dir, rows, distinct, run);
+    if (runs("first-paint"))
+        prepareRun(dir, bigRows, distinct, bigRun);
+    if (runs("settled") || runs("scroll"))
+        prepareRun(dir, rows, distinct, run);
 
-    const QJsonObject first = child(QStringLiteral("first-paint"), bigRun,
-                                    work.path() + QStringLiteral("/cache-big"), {});
-    std::printf("first paint, %d rows: cards %lld ms, their images %lld ms after the screens "
-                "are shown (%d full decodes)\n",
-                bigRows, first.value("cardsMs").toInteger(), first.value("imagesMs").toInteger(),
-                first.value("decodes").toInt());
-    std::fflush(stdout);
+    if (runs("first-paint")) {
+        const QJsonObject first = child(QStringLiteral("first-paint"), bigRun,
+                                        work.path() + QStringLiteral("/cache-big"), {});
+        std::printf("first paint, %d rows: cards %lld ms, their images %lld ms after the screens "
+                    "are shown (%d full decodes)\n",
+                    bigRows, first.value("cardsMs").toInteger(),
+                    first.value("imagesMs").toInteger(), first.value("decodes").toInt());
+        std::fflush(stdout);
+    }
 
-    const QString cache = work.path() + QStringLiteral("/cache");
-    const QJsonObject visit = child(QStringLiteral("settled"), run, cache,
-                                    {QStringLiteral("--settled-cards"), settledCards});
-    const QJsonObject again = child(QStringLiteral("settled"), run, cache,
-                                    {QStringLiteral("--settled-cards"), settledCards});
-    std::printf("first cards, each screen left until its images show: first visit %d cards, "
-                "%d images, %d full decodes; after a restart %d cards, %d images, %d full "
-                "decodes\n",
-                visit.value("cardsSeen").toInt(), visit.value("imagesShown").toInt(),
-                visit.value("decodes").toInt(), again.value("cardsSeen").toInt(),
-                again.value("imagesShown").toInt(), again.value("decodes").toInt());
-    std::fflush(stdout);
+    if (runs("settled")) {
+        const QString cache = work.path() + QStringLiteral("/cache");
+        const QJsonObject visit = child(QStringLiteral("settled"), run, cache,
+                                        {QStringLiteral("--settled-cards"), settledCards});
+        const QJsonObject again = child(QStringLiteral("settled"), run, cache,
+                                        {QStringLiteral("--settled-cards"), settledCards});
+        std::printf("first cards, each screen left until its images show: first visit %d cards, "
+                    "%d images, %d full decodes; after a restart %d cards, %d images, %d full "
+                    "decodes\n",
+                    visit.value("cardsSeen").toInt(), visit.value("imagesShown").toInt(),
+                    visit.value("decodes").toInt(), again.value("cardsSeen").toInt(),
+                    again.value("imagesShown").toInt(), again.value("decodes").toInt());
+        std::fflush(stdout);
+    }
 
+    if (!runs("scroll"))
+        return 0;
     const QJsonObject scroll =
         child(QStringLiteral("scroll"), run, work.path() + QStringLiteral("/cache-scroll"),
               {QStringLiteral("--step"), step});

@@ -4,10 +4,14 @@
 #include "data/repositories/screenshot_repository.h"
 #include "providers/library_state.h"
 
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <algorithm>
 #include <exception>
+
+Q_LOGGING_CATEGORY(lcLibraryTiming, "lorimek.library.timing", QtWarningMsg)
 
 LibraryFilter LibraryKey::filter() const
 {
@@ -64,10 +68,15 @@ void LibraryController::_load(bool reset)
 void LibraryController::read(int limit, int offset, bool append)
 {
     setBusy(true);
+    QElapsedTimer clock;
+    clock.start();
     const LibraryFilter filter = m_key.filter();
     const Result<qint64> total = m_repository.count(filter);
+    const qint64 countMs = clock.elapsed();
     Result<QList<Screenshot>> page = total.ok() ? m_repository.page(limit, offset, filter)
                                                 : Result<QList<Screenshot>>(total.error());
+    qCDebug(lcLibraryTiming) << "read" << limit << "at" << offset << ": count" << countMs
+                             << "ms, page" << clock.elapsed() - countMs << "ms";
     if (!page.ok()) {
         // The state stays; the next loadMore or revision tries again.
         qCWarning(lcLorimek) << "library read failed:" << page.error();
@@ -81,7 +90,10 @@ void LibraryController::read(int limit, int offset, bool append)
     next.hasMore = next.items.size() < *total;
     m_state = std::move(next);
     setBusy(false);
+    clock.restart();
     emit stateChanged();
+    qCDebug(lcLibraryTiming) << "published" << m_state.items.size() << "items in" << clock.elapsed()
+                             << "ms";
 }
 
 void LibraryController::setBusy(bool busy)
