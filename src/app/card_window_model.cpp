@@ -4,7 +4,12 @@
 #include "app/screenshot_list_model.h"
 #include "core/utils/formatters.h"
 
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcCardTiming, "lorimek.library.timing.cards", QtWarningMsg)
 
 CardWindowModel::CardWindowModel(QObject* parent)
     : QAbstractListModel(parent)
@@ -170,6 +175,8 @@ qint64 CardWindowModel::keyOf(const CardLayout::Slot& slot) const
 
 void CardWindowModel::rebuild()
 {
+    QElapsedTimer clock;
+    clock.start();
     const int rows = m_source ? m_source->count() : 0;
     if (m_arrangement == Masonry) {
         QList<double> ratios;
@@ -235,6 +242,8 @@ void CardWindowModel::rebuild()
     if (count() != before) {
         emit countChanged();
     }
+    qCDebug(lcCardTiming) << "rebuilt" << rows << "rows," << count() << "cards in"
+                          << clock.elapsed() << "ms";
 }
 
 void CardWindowModel::updateWindow()
@@ -288,6 +297,11 @@ void CardWindowModel::updateWindow()
 
 CardWindowModel::Range CardWindowModel::visibleRange() const
 {
+    // A view without a size yet (a page being built) would build cards at a width it never
+    // shows them at.
+    if (m_width <= 0 || m_viewportHeight <= 0) {
+        return Range{};
+    }
     const QList<CardLayout::Slot>& places = m_placement.places;
     const qreal top = m_viewportY - m_cacheExtent;
     const qreal bottom = m_viewportY + std::max<qreal>(0, m_viewportHeight) + m_cacheExtent;

@@ -1,5 +1,6 @@
 #include "app/lorimek_app.h"
 
+#include "app/incubation_pacer.h"
 #include "app/qml_types.h"
 #include "app/router.h"
 #include "app/shell_model.h"
@@ -36,6 +37,8 @@ LorimekApp::LorimekApp(QObject* parent)
     QPixmapCache::setCacheLimit(int(imageCacheBytes / 1024));
     QmlTypes::prepareEngine(*m_engine);
     m_models->shell().setPagesBetweenFrames(true);
+    // Before the window exists, which would otherwise pace the building by its frames.
+    m_engine->setIncubationController(new IncubationPacer(IncubationPacer::defaultSliceMs, this));
     m_models->expose(*m_engine->rootContext());
     m_engine->rootContext()->setContextProperty(QStringLiteral("lorimekApp"), this);
 }
