@@ -219,12 +219,13 @@ Item {
                 anchors.rightMargin: 8
                 spacing: 6
 
-                // The screenshot menu button ("···") goes here.
+                // The screenshot menu button ("···") goes here. It and its menu exist only
+                // while they can show: building them for every card costs more than the card.
                 Loader {
                     objectName: "cardMenuSlot"
                     active: card.menu !== null
+                            && (card.emphasised || (item !== null && item.engaged === true))
                     sourceComponent: card.menu
-                    visible: card.emphasised || (item !== null && item.engaged === true)
                     onLoaded: if (item.card !== undefined) item.card = card
                 }
                 Loader {
