@@ -79,6 +79,12 @@ void CardWindowModel::setSource(ScreenshotListModel* source)
     }
     m_source = source;
     if (m_source) {
+        connect(m_source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& first, const QModelIndex& last) {
+                    for (int row = first.row(); row <= last.row(); ++row) {
+                        m_changedSourceRows.insert(row);
+                    }
+                });
         connect(m_source, &ScreenshotListModel::itemsReplaced, this, &CardWindowModel::rebuild);
         connect(m_source, &QObject::destroyed, this, &CardWindowModel::rebuild);
     }
@@ -164,6 +170,15 @@ QRectF CardWindowModel::cardRect(int row) const
     return m_placement.places.at(m_slotOfRow.at(row)).rect;
 }
 
+bool CardWindowModel::samePlace(const CardLayout::Slot& a, const CardLayout::Slot& b) const
+{
+    // A masonry card's group is always the whole list, whatever its length.
+    const bool sameGroup =
+        m_arrangement == Masonry || (a.groupFirst == b.groupFirst && a.groupSize == b.groupSize);
+    return a.rect == b.rect && a.row == b.row && a.header == b.header && a.label == b.label &&
+           sameGroup;
+}
+
 qint64 CardWindowModel::keyOf(const CardLayout::Slot& slot) const
 {
     if (slot.header) {
@@ -227,10 +242,21 @@ void CardWindowModel::rebuild()
         endInsertRows();
     };
     if (ListDiff<qint64>::apply(m_windowKeys, keys, steps)) {
-        // Kept rows may have moved or changed: take the new places and data.
+        // Kept rows may have moved or changed: take the new places and announce the rows whose
+        // place or screenshot changed, one run at a time (a page appended below changes none).
+        const QList<CardLayout::Slot> previous = m_window;
         m_window = m_placement.places.mid(range.first, range.last - range.first);
-        if (!m_window.isEmpty()) {
-            emit dataChanged(index(0), index(count() - 1));
+        int runStart = -1;
+        for (int row = 0; row <= count(); ++row) {
+            const bool changed =
+                row < count() && (!samePlace(previous.at(row), m_window.at(row)) ||
+                                  m_changedSourceRows.contains(m_window.at(row).row));
+            if (changed && runStart < 0) {
+                runStart = row;
+            } else if (!changed && runStart >= 0) {
+                emit dataChanged(index(runStart), index(row - 1));
+                runStart = -1;
+            }
         }
     } else {
         beginResetModel();
@@ -239,6 +265,7 @@ void CardWindowModel::rebuild()
         endResetModel();
     }
     m_range = range;
+    m_changedSourceRows.clear();
     if (count() != before) {
         emit countChanged();
     }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 
 // The cards of a list that lie within the visible area and `cacheExtent` beyond it, placed by
 // CardLayout, as a list model a Repeater turns into delegates: only those cards exist. Scrolling
@@ -97,6 +98,7 @@ private:
     void updateWindow();
     Range visibleRange() const;
     qint64 keyOf(const CardLayout::Slot& slot) const;
+    bool samePlace(const CardLayout::Slot& a, const CardLayout::Slot& b) const;
 
     QPointer<ScreenshotListModel> m_source;
     Arrangement m_arrangement = Masonry;
@@ -112,4 +114,5 @@ private:
     QList<CardLayout::Slot> m_window; // the rows of this model
     QList<qint64> m_windowKeys;       // who each row is: a screenshot id, or a header's label
     Range m_range;                    // m_window = slots [first, last)
+    QSet<int> m_changedSourceRows;    // source rows announced as changed since the last rebuild
 };

@@ -33,10 +33,16 @@ Item {
     property Component menu: null
     // The collection whose page shows the card, or -1.
     property int collectionId: -1
+    // False while the grid scrolls: the card then takes no hover.
+    property bool hoverable: true
 
     readonly property bool selected: viewerState.selectedId === screenshotId
     readonly property bool hovered: hover.hovered
     readonly property bool emphasised: hovered || activeFocus
+    // The menu button is built the first time the card is hovered or focused and then stays
+    // with the card (its menu may hold the focus, or be open, after the card lost both).
+    property bool menuWanted: false
+    onEmphasisedChanged: if (emphasised) menuWanted = true
     readonly property int imageStatus: picture.status
     property real lift: hovered ? 1 : 0
     Behavior on lift { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
@@ -73,6 +79,7 @@ Item {
 
     HoverHandler {
         id: hover
+        enabled: card.hoverable
         cursorShape: Qt.PointingHandCursor
     }
     MouseArea {
@@ -219,13 +226,15 @@ Item {
                 anchors.rightMargin: 8
                 spacing: 6
 
-                // The screenshot menu button ("···") goes here. It and its menu exist only
-                // while they can show: building them for every card costs more than the card.
+                // The screenshot menu button ("···") goes here, built only for a card that was
+                // hovered or focused: building it and its menu for every card costs more than
+                // the card.
                 Loader {
+                    id: menuSlot
                     objectName: "cardMenuSlot"
-                    active: card.menu !== null
-                            && (card.emphasised || (item !== null && item.engaged === true))
+                    active: card.menu !== null && card.menuWanted
                     sourceComponent: card.menu
+                    visible: card.emphasised || (item !== null && item.engaged === true)
                     onLoaded: if (item.card !== undefined) item.card = card
                 }
                 Loader {

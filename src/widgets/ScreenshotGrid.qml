@@ -30,8 +30,21 @@ CardScroller {
             grid.endReached()
     }
 
+    // True while the content moves and for a moment after: cards passing under a resting
+    // pointer do not take the hover then (each would build its buttons and glow for a frame).
+    property bool scrolling: false
+    Timer {
+        id: settle
+        interval: 150
+        onTriggered: grid.scrolling = false
+    }
+
     contentHeight: Math.max(cards.contentHeight, height)
-    onContentYChanged: checkEnd()
+    onContentYChanged: {
+        grid.scrolling = true
+        settle.restart()
+        checkEnd()
+    }
     onContentHeightChanged: if (contentY > 0) checkEnd()
 
     Accessible.role: Accessible.List
@@ -81,6 +94,7 @@ CardScroller {
             ocrText: model.ocrText
             menu: grid.cardMenu
             collectionId: grid.collectionId
+            hoverable: !grid.scrolling
             onActiveFocusChanged: if (activeFocus) grid.reveal(y, height)
         }
     }

@@ -247,6 +247,37 @@ private slots:
         QVERIFY(window.data(window.index(1), ScreenshotListModel::IsFavoriteRole).toBool());
     }
 
+    // A page appended below leaves the cards on screen alone (no re-announced rows, whose every
+    // binding would be evaluated again); a favourite toggled announces only its card.
+    void appendedPageAnnouncesOnlyWhatChanged()
+    {
+        ScreenshotListModel list;
+        list.setItems(shots(1, 120));
+        CardWindowModel window;
+        QAbstractItemModelTester tester(&window);
+        window.setWidth(1200);
+        window.setViewportHeight(800);
+        window.setSource(&list);
+        const QList<qint64> before = idsOf(window, ScreenshotListModel::IdRole);
+        QSignalSpy changed(&window, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&window, &QAbstractItemModel::modelReset);
+
+        list.setItems(shots(1, 240));
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(idsOf(window, ScreenshotListModel::IdRole), before);
+
+        QList<Screenshot> next = shots(1, 240);
+        next[2] = next[2].withFavorite(true);
+        list.setItems(next);
+        QCOMPARE(changed.size(), 1);
+        const auto first = changed.at(0).at(0).value<QModelIndex>();
+        const auto last = changed.at(0).at(1).value<QModelIndex>();
+        QCOMPARE(first.row(), before.indexOf(3));
+        QCOMPARE(last.row(), first.row());
+        QVERIFY(window.data(first, ScreenshotListModel::IsFavoriteRole).toBool());
+    }
+
     void dayGroupWindowCarriesHeadersAndGroups()
     {
         const QDateTime now(QDate(2025, 3, 20), QTime(12, 0));
