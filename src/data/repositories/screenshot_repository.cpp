@@ -557,6 +557,8 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
             statement.bindAll(query, keywordSearchLimit);
             return readHits(statement);
         }
+        // The full-text columns' weights, in column order, for both ranking functions.
+        const QString columnWeights = QStringLiteral("8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0");
         // bm25 itself where the pruning one cannot be added (the same values either way).
         if (m_rankingFor != m_db.handle()) {
             m_rankingInstalled = FullTextRanking::install(m_db.handle());
@@ -564,16 +566,17 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
         }
         if (!m_rankingInstalled) {
             SqlStatement statement = m_db.prepare(
-                QStringLiteral("SELECT rowid AS id, bm25(screenshots_fts, 8.0, 4.0, 5.0, 1.0, "
-                               "6.0, 4.0, 2.0, 3.0, 2.0) AS rank FROM screenshots_fts "
+                QStringLiteral("SELECT rowid AS id, bm25(screenshots_fts, ") + columnWeights +
+                QStringLiteral(") AS rank FROM screenshots_fts "
                                "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
             statement.bindAll(query, keywordSearchLimit);
             return readHits(statement);
         }
         const FullTextRanking::Read read = FullTextRanking::readFor(query);
         SqlStatement statement = m_db.prepare(
-            QStringLiteral("SELECT rowid AS id, lorimek_bm25(screenshots_fts, ?, ?, ?, 8.0, 4.0, "
-                           "5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0) AS rank FROM screenshots_fts "
+            QStringLiteral("SELECT rowid AS id, lorimek_bm25(screenshots_fts, ?, ?, ?, ") +
+            columnWeights +
+            QStringLiteral(") AS rank FROM screenshots_fts "
                            "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
         statement.bindAll(keywordSearchLimit, read.keys, int(read.allTwice), read.expression,
                           keywordSearchLimit);
