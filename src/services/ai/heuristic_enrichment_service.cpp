@@ -5,6 +5,7 @@
 #include "services/ai/enrichment_categories.h"
 
 #include <QRegularExpression>
+#include <QStringTokenizer>
 
 namespace {
 
@@ -74,11 +75,14 @@ EnrichmentResult HeuristicEnrichmentService::enrichNow(const QString& fileName,
 
 QString HeuristicEnrichmentService::_titleFromText(const QString& text)
 {
-    QStringList lines = text.split(u'\n');
-    for (QString& line : lines) {
-        line = _withoutEdgeJunk(line);
+    // Line by line, so a long text is cleaned only as far as its first meaningful line.
+    for (const QStringView line : qTokenize(text, u'\n')) {
+        const QString title = TextUtils::firstMeaningfulLine(_withoutEdgeJunk(line.toString()));
+        if (!title.isEmpty()) {
+            return title;
+        }
     }
-    return TextUtils::firstMeaningfulLine(lines.join(u'\n'));
+    return {};
 }
 
 QString HeuristicEnrichmentService::_withoutEdgeJunk(const QString& line)
