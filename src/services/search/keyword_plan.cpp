@@ -1,5 +1,6 @@
 #include "services/search/keyword_plan.h"
 
+#include "core/utils/natural_language.h"
 #include "core/utils/text_utils.h"
 
 #include <QSet>
@@ -58,7 +59,27 @@ KeywordTerms KeywordTerms::of(const UnderstoodQuery& understood)
     QSet<QString> seen;
     qsizetype budget = maxTerms;
     collectTerms(understood.query().text(), true, seen, terms.user, budget);
+    for (const FullTextTerm& term : std::as_const(terms.user)) {
+        const QStringList forms = NaturalLanguage::singularForms(term.word);
+        for (qsizetype i = 1; i < forms.size() && budget > 0; ++i) {
+            const QString& form = forms.at(i);
+            if (form.size() < minPrefixLength || seen.contains(form))
+                continue;
+            seen.insert(form);
+            terms.forms[term.word].append({form, false});
+            --budget;
+        }
+    }
     collectTerms(understood.keywordText(), false, seen, terms.expansion, budget);
+    return terms;
+}
+
+QList<FullTextTerm> KeywordTerms::all() const
+{
+    QList<FullTextTerm> terms = user;
+    for (const FullTextTerm& term : user)
+        terms.append(forms.value(term.word));
+    terms.append(expansion);
     return terms;
 }
 
@@ -98,35 +119,65 @@ QList<KeywordPass> KeywordPlanner::plan(const KeywordTerms& terms,
         return QLatin1Char('(') + alternatives.join(QLatin1String(" OR ")) + QLatin1Char(')');
     };
 
+    // With the vocabulary known, a form found in no screenshot is left out, and so is a word
+    // found nowhere in any of its forms: it scores no row, and would keep every row out of the
+    // all-words group (the rows holding all the other words would no longer count twice).
+    const bool counted = statistics && statistics->rows > 0;
+    const auto found = [&](const FullTextTerm& term) {
+        return !counted || statistics->documentsOf(term) > 0;
+    };
+    QHash<QString, QList<FullTextTerm>> forms;
+    QList<FullTextTerm> user;
+    for (const FullTextTerm& term : terms.user) {
+        QList<FullTextTerm> kept = terms.forms.value(term.word);
+        // bm25 weighs each form by its own rarity: a form rarer than the word would count for
+        // more than the word typed.
+        kept.removeIf([&](const FullTextTerm& form) {
+            return !found(form) ||
+                   (counted && statistics->documentsOf(form) < statistics->documentsOf(term));
+        });
+        if (!found(term) && kept.isEmpty())
+            continue;
+        if (!kept.isEmpty())
+            forms.insert(term.word, kept);
+        user.append(term);
+    }
+    // Nothing of the query is in the library: the read finds nothing either way.
+    if (user.isEmpty())
+        user = terms.user;
+    const auto formed = [&](const Render& render) -> Render {
+        return [&forms, render](const FullTextTerm& term) {
+            return withForms(term, forms.value(term.word), render);
+        };
+    };
+    const auto documentsWithForms = [&](const FullTextTerm& term) {
+        qint64 documents = statistics->documentsOf(term);
+        for (const FullTextTerm& form : forms.value(term.word))
+            documents += statistics->documentsOf(form);
+        return std::min(documents, statistics->rows);
+    };
+
     QList<FullTextTerm> telling;
     QList<FullTextTerm> common;
-    for (const FullTextTerm& term : terms.user)
-        (isCommon(term) ? common : telling).append(term);
-
-    // Rows must hold every word to match the all-words group: a word found nowhere leaves it
-    // out (FTS5 would still gather the other words' rows to find that out).
-    const bool allCanMatch = !planned || std::none_of(terms.user.cbegin(), terms.user.cend(),
-                                                      [&](const FullTextTerm& t) {
-                                                          return statistics->documentsOf(t) == 0;
-                                                      });
-    const auto allOrAnyOf = [&](const QList<FullTextTerm>& group) {
-        return allCanMatch ? allOrAny(group, scored) : any(group, scored);
-    };
+    for (const FullTextTerm& term : user) {
+        const bool isCommonWord =
+            planned && double(documentsWithForms(term)) > commonShare * statistics->rows;
+        (isCommonWord ? common : telling).append(term);
+    }
 
     QList<KeywordPass> passes;
     if (common.isEmpty()) {
         if (!telling.isEmpty())
-            passes.append({allOrAnyOf(telling), KeywordPass::Order::Relevance, 1.0, false});
+            passes.append(
+                {allOrAny(telling, formed(scored)), KeywordPass::Order::Relevance, 1.0, false});
     } else if (telling.isEmpty()) {
-        passes.append({any(common, unscored), KeywordPass::Order::Newest, 1.0, false});
+        passes.append({any(common, formed(unscored)), KeywordPass::Order::Newest, 1.0, false});
     } else {
         // Rows with every word still match twice; any rare word is enough to match.
-        const QString anyTelling = any(telling, scored);
-        passes.append({allCanMatch ? QLatin1Char('(') + all(terms.user, scored) +
-                                         QLatin1String(") OR (") + anyTelling + QLatin1Char(')')
-                                   : anyTelling,
+        passes.append({QLatin1Char('(') + all(user, formed(scored)) + QLatin1String(") OR (") +
+                           any(telling, formed(scored)) + QLatin1Char(')'),
                        KeywordPass::Order::Relevance, 1.0, false});
-        passes.append({any(common, unscored), KeywordPass::Order::Newest, 1.0, true});
+        passes.append({any(common, formed(unscored)), KeywordPass::Order::Newest, 1.0, true});
     }
 
     QList<FullTextTerm> related;
@@ -164,6 +215,22 @@ QString KeywordPlanner::allOrAny(const QList<FullTextTerm>& terms, const Render&
         return any(terms, render);
     return QLatin1Char('(') + all(terms, render) + QLatin1String(") OR (") + any(terms, render) +
            QLatin1Char(')');
+}
+
+QString KeywordPlanner::userExpression(const KeywordTerms& terms)
+{
+    return allOrAny(terms.user, [&terms](const FullTextTerm& term) {
+        return withForms(term, terms.forms.value(term.word), {});
+    });
+}
+
+QString KeywordPlanner::withForms(const FullTextTerm& term, const QList<FullTextTerm>& forms,
+                                  const Render& render)
+{
+    const QString own = render ? render(term) : term.rendered();
+    if (forms.isEmpty())
+        return own;
+    return QLatin1Char('(') + own + QLatin1String(" OR ") + any(forms, render) + QLatin1Char(')');
 }
 
 QString KeywordPlanner::any(const QList<FullTextTerm>& terms, const Render& render)

@@ -4,6 +4,7 @@
 #include "data/models/screenshot_records.h"
 #include "data/models/understood_query.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -24,15 +25,21 @@ struct KeywordTerms {
     // From the refined text (the user's words) and the keyword text (the rest are expansions).
     // Words of [A-Za-z0-9_] runs, lower-cased, of two or more characters; stop words and words
     // shorter than three letters are matched whole, the others as prefixes; stop words among the
-    // expansions are left out.
+    // expansions are left out. A user's word that reads as a plural gets its singular readings
+    // (three letters or more) as other forms.
     static KeywordTerms of(const UnderstoodQuery& understood);
     // [A-Za-z0-9_]: nothing else can reach the FTS5 grammar.
     static bool isTermCharacter(char16_t c);
 
     QList<FullTextTerm> user;
     QList<FullTextTerm> expansion;
+    // Other forms of a user's word (by the word), matched as whole words wherever the word is:
+    // the singular of a plural, which the typed prefix does not start ("buffers"* misses
+    // "buffer").
+    QHash<QString, QList<FullTextTerm>> forms;
 
-    QList<FullTextTerm> all() const { return user + expansion; }
+    // The user's terms, their other forms, then the related terms.
+    QList<FullTextTerm> all() const;
     bool isEmpty() const { return user.isEmpty() && expansion.isEmpty(); }
     bool operator==(const KeywordTerms&) const = default;
 };
@@ -63,6 +70,11 @@ struct KeywordPass {
 // twice, and when they leave room the newest rows holding the common words fill it; a query of
 // common words only reads the newest rows that hold them; common related words are left out.
 // Prefix terms that stand for few indexed words are spelled as those words (see plan()).
+//
+// With the vocabulary known, a user's word found in no screenshot is left out of the reads, and
+// so is an other form found nowhere or rarer than the word typed (bm25 weighs each form by its
+// own rarity). A word with other forms is read as "(t OR "form")"; such an expression is scored
+// by FTS5 itself rather than as a plain all-or-any group.
 class KeywordPlanner {
 public:
     static constexpr double expansionWeight = 0.5;
@@ -92,6 +104,12 @@ public:
     // "t" for one term; "(t1 AND t2) OR (t1 OR t2)" for several: a row that holds every word
     // counts twice in bm25, any word is enough to match.
     static QString allOrAny(const QList<FullTextTerm>& terms, const Render& render = {});
+    // allOrAny of the user's terms, each with its other forms as "(t OR "f1" ...)".
+    static QString userExpression(const KeywordTerms& terms);
+    // `render` (FullTextTerm::rendered when empty) of a user's term with those of `forms`, as
+    // alternatives: "(t OR f1 ...)"; the term alone without forms.
+    static QString withForms(const FullTextTerm& term, const QList<FullTextTerm>& forms,
+                             const Render& render);
     // "t1 OR t2 ..."; "" without terms.
     static QString any(const QList<FullTextTerm>& terms, const Render& render = {});
     // "t1 AND t2 ..."; "" without terms.

@@ -26,7 +26,7 @@ QJsonObject QueryExplanation::toJson(const UnderstoodQuery& understood, const Se
     json.insert(QStringLiteral("recencyBoost"), understood.recencyBoost());
     json.insert(QStringLiteral("windowStart"), dateTimeToJson(understood.windowStart()));
     json.insert(QStringLiteral("windowEnd"), dateTimeToJson(understood.windowEnd()));
-    json.insert(QStringLiteral("ftsExpression"), KeywordPlanner::allOrAny(terms.user));
+    json.insert(QStringLiteral("ftsExpression"), KeywordPlanner::userExpression(terms));
     json.insert(QStringLiteral("ftsExpansionExpression"), KeywordPlanner::any(terms.expansion));
     return json;
 }

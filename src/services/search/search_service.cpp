@@ -302,7 +302,7 @@ Result<SearchService::Ranking> SearchService::rank(const UnderstoodQuery& unders
 
 QString SearchService::ftsExpressionFor(const UnderstoodQuery& understood)
 {
-    return KeywordPlanner::allOrAny(KeywordTerms::of(understood).user);
+    return KeywordPlanner::userExpression(KeywordTerms::of(understood));
 }
 
 QString SearchService::ftsExpansionExpressionFor(const UnderstoodQuery& understood)

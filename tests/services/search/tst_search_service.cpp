@@ -13,6 +13,7 @@
 #include <ctime>
 
 using IdList = QList<qint64>;
+using DocumentCounts = QHash<QString, qint64>;
 
 namespace {
 
@@ -390,12 +391,22 @@ private slots:
             << QStringList{"invoice"} << QStringList{"total", "subtotal", "tax"}
             << QList<qint64>{300, 4000, 120, 3000} << rows
             << QStringList{R"(relevance 1: "invoice"*)", R"(relevance 0.5: "subtotal"* OR "tax"*)"};
-        QTest::newRow("a word found nowhere leaves out the all-words group")
-            << QStringList{"amount", "zebra"} << QStringList{} << QList<qint64>{300, 0} << rows
-            << QStringList{R"(relevance 1: "amount"* OR "zebra"*)"};
+        // A word found nowhere is left out altogether: it matches no row, and in the all-words
+        // group it kept every row from counting twice (it used to drop that group instead).
+        QTest::newRow("a word found nowhere is left out")
+            << QStringList{"amount", "zebra", "stripe"} << QStringList{}
+            << QList<qint64>{300, 0, 40} << rows
+            << QStringList{R"(relevance 1: ("amount"* AND "stripe"*) OR ("amount"* OR "stripe"*))"};
         QTest::newRow("a word found nowhere beside a common one")
             << QStringList{"zebra", "amount"} << QStringList{} << QList<qint64>{0, 97000} << rows
-            << QStringList{R"(relevance 1: "zebra"*)", R"(newest 1 fill: "amount"*)"};
+            << QStringList{R"(newest 1: "amount"*)"};
+        QTest::newRow("a word found nowhere in a small library")
+            << QStringList{"amount", "zebra", "stripe"} << QStringList{} << QList<qint64>{30, 0, 4}
+            << qint64(300)
+            << QStringList{R"(relevance 1: ("amount"* AND "stripe"*) OR ("amount"* OR "stripe"*))"};
+        QTest::newRow("no word found anywhere")
+            << QStringList{"amount", "zebra"} << QStringList{} << QList<qint64>{0, 0} << rows
+            << QStringList{R"(relevance 1: ("amount"* AND "zebra"*) OR ("amount"* OR "zebra"*))"};
         QTest::newRow("small library keeps the full plan")
             << QStringList{"amount", "zebra"} << QStringList{"total"}
             << QList<qint64>{4900, 1, 4000} << qint64(KeywordPlanner::plannedRows - 1)
@@ -430,6 +441,71 @@ private slots:
             rows < 0 ? std::nullopt : std::make_optional(statistics);
         QStringList planned;
         for (const KeywordPass& pass : KeywordPlanner::plan(terms, known)) {
+            planned.append(QStringLiteral("%1 %2%3: %4")
+                               .arg(pass.order == KeywordOrder::Newest ? "newest" : "relevance")
+                               .arg(pass.weight)
+                               .arg(pass.fillsUp ? " fill" : "")
+                               .arg(pass.expression));
+        }
+        QCOMPARE(planned, passes);
+    }
+
+    // The singular of a plural typed, as an alternative to the typed prefix wherever the word
+    // stands ("buffers"* does not start "buffer"). Frequencies of `rows` screenshots, -1 for no
+    // vocabulary.
+    void keywordPlanForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<DocumentCounts>("documents");
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<QStringList>("passes");
+        QTest::newRow("plural with its singular")
+            << "buffers" << DocumentCounts{{"buffers", 2}, {"buffer", 5}} << qint64(300)
+            << QStringList{R"(relevance 1: ("buffers"* OR "buffer"))"};
+        QTest::newRow("plural found nowhere, its singular found")
+            << "buffers dialog" << DocumentCounts{{"buffers", 0}, {"buffer", 5}, {"dialog", 9}}
+            << qint64(300)
+            << QStringList{R"(relevance 1: (("buffers"* OR "buffer") AND "dialog"*) OR )"
+                           R"((("buffers"* OR "buffer") OR "dialog"*))"};
+        // bm25 would weigh "option" by its own rarity, above the "options" typed.
+        QTest::newRow("a singular rarer than the plural is left out")
+            << "options" << DocumentCounts{{"options", 42}, {"option", 1}} << qint64(300)
+            << QStringList{R"(relevance 1: "options"*)"};
+        QTest::newRow("a reading found nowhere is left out")
+            << "brushes" << DocumentCounts{{"brushes", 5}, {"brush", 24}, {"brushe", 0}}
+            << qint64(300) << QStringList{R"(relevance 1: ("brushes"* OR "brush"))"};
+        QTest::newRow("no vocabulary keeps every reading")
+            << "brushes" << DocumentCounts{} << qint64(-1)
+            << QStringList{R"(relevance 1: ("brushes"* OR "brushe" OR "brush"))"};
+        QTest::newRow("the singular makes the word common")
+            << "zebra layers" << DocumentCounts{{"zebra", 40}, {"layers", 10000}, {"layer", 15000}}
+            << qint64(100000)
+            << QStringList{R"(relevance 1: ("zebra"* AND ("layers"* OR "layer")) OR ("zebra"*))",
+                           R"(newest 1 fill: ("layers"* OR "layer"))"};
+        QTest::newRow("short and non-plural words have no other form")
+            << "gas bus class" << DocumentCounts{{"gas", 1}, {"bus", 1}, {"class", 1}}
+            << qint64(300)
+            << QStringList{R"(relevance 1: ("gas"* AND "bus"* AND "class"*) OR )"
+                           R"(("gas"* OR "bus"* OR "class"*))"};
+    }
+
+    void keywordPlanForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(DocumentCounts, documents);
+        QFETCH(qint64, rows);
+        QFETCH(QStringList, passes);
+        const KeywordTerms terms = KeywordTerms::of(QueryUnderstanding::understand(text, kMarch12));
+        FullTextStatistics statistics;
+        statistics.rows = rows;
+        for (const FullTextTerm& term : terms.all())
+            statistics.documents.insert(term, documents.value(term.word));
+        const std::optional<FullTextStatistics> known =
+            rows < 0 ? std::nullopt : std::make_optional(statistics);
+        QStringList planned;
+        for (const KeywordPass& pass : KeywordPlanner::plan(terms, known)) {
+            if (pass.weight < 1.0)
+                continue; // related words, not the subject here
             planned.append(QStringLiteral("%1 %2%3: %4")
                                .arg(pass.order == KeywordOrder::Newest ? "newest" : "relevance")
                                .arg(pass.weight)
@@ -895,6 +971,77 @@ private slots:
             lib.add({"Start page", "", {}, {}, false, "/x", "", "", "start page brushes"});
         const qint64 brush = lib.add({"Brush", "", {}, {}, false, "/x", "", "", "art brush soft"});
         QCOMPARE(lib.ids(must(lib.service->search("art brushes"))), IdList({brush, start}));
+    }
+
+    // "submenu" is in no screenshot: in the all-words group it kept the screenshot holding
+    // both other words from counting twice, and the one that repeats the commoner word came
+    // first.
+    void wordFoundNowhereLeavesTheOthersTheirAllWordsGroup()
+    {
+        SearchTestLibrary lib(kMarch12);
+        for (int i = 0; i < 10; ++i)
+            lib.add({QStringLiteral("Holiday %1").arg(i),
+                     "",
+                     {},
+                     {},
+                     false,
+                     "/x",
+                     "",
+                     "",
+                     QStringLiteral("beach photo %1 %2").arg(i).arg(i < 5 ? "fu" : "")});
+        const qint64 both =
+            lib.add({"Console", "", {}, {}, false, "/x", "", "", "python fu console output"});
+        const qint64 repeated =
+            lib.add({"Scripting", "", {}, {}, false, "/x", "", "", "python python scripting"});
+
+        const UnderstoodQuery understood =
+            QueryUnderstanding::understand("python fu submenu", kMarch12);
+        const KeywordTerms terms = KeywordTerms::of(understood);
+        const auto statistics = must(lib.repository->fullTextStatistics(terms.all()));
+        const QList<KeywordPass> passes = KeywordPlanner::plan(terms, statistics);
+        QCOMPARE(passes.first().expression,
+                 QString(R"(("python"* AND "fu") OR ("python"* OR "fu"))"));
+        const QList<KeywordHit> hits =
+            must(lib.repository->keywordSearch(passes.first().expression));
+        QCOMPARE(hits.value(0).id, both);
+        QCOMPARE(hits.value(1).id, repeated);
+        // With the missing word in the group, bm25 alone put the repeated word first.
+        const QList<KeywordHit> withMissing =
+            must(lib.repository->keywordSearch(SearchService::ftsExpressionFor(understood)));
+        QCOMPARE(withMissing.value(0).id, repeated);
+        QCOMPARE(must(lib.service->search("python fu submenu")).value(0).id(), both);
+    }
+
+    // "buffers"* does not start "buffer": the screenshot that holds both words, one of them in
+    // the singular, was ranked as if it held only "dialog".
+    void pluralFindsItsSingular()
+    {
+        SearchTestLibrary lib(kMarch12);
+        for (int i = 0; i < 10; ++i)
+            lib.add({QStringLiteral("Holiday %1").arg(i),
+                     "",
+                     {},
+                     {},
+                     false,
+                     "/x",
+                     "",
+                     "",
+                     QStringLiteral("beach photo %1").arg(i)});
+        const qint64 dialog =
+            lib.add({"Dialog Defaults", "", {}, {}, false, "/x", "", "", "reset dialog defaults"});
+        const qint64 buffer =
+            lib.add({"Paste", "", {}, {}, false, "/x", "", "", "paste buffer dialog as a list"});
+
+        const UnderstoodQuery understood =
+            QueryUnderstanding::understand("buffers dialog", kMarch12);
+        QCOMPARE(SearchService::ftsExpressionFor(understood),
+                 QString(R"((("buffers"* OR "buffer") AND "dialog"*) OR )"
+                         R"((("buffers"* OR "buffer") OR "dialog"*))"));
+        const QList<KeywordHit> hits =
+            must(lib.repository->keywordSearch(SearchService::ftsExpressionFor(understood)));
+        QCOMPARE(hits.value(0).id, buffer);
+        QCOMPARE(lib.ids(must(lib.service->search("buffers dialog"))).mid(0, 2),
+                 IdList({buffer, dialog}));
     }
 
     // "video" points to the category "video"; it used to filter the exact match away.
