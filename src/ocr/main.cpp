@@ -83,19 +83,23 @@ private:
                              const PreparationSteps& steps, float minConfidence)
     {
         const bool small = qint64(image.width()) * image.height() <= smallImagePixels;
+        QByteArray text;
         if (small && steps.secondPassInverted) {
             QImage inverted = prepared;
             inverted.invertPixels();
-            return read(inverted, steps.pageSegmentationMode, Output::Text, minConfidence);
+            text = read(inverted, steps.pageSegmentationMode, Output::Text, minConfidence);
         }
         if (!steps.secondPassDarkRegions)
-            return {};
+            return text;
         // Tiles of about 8 pixels of the original image: a few to a line of interface text.
         const int tile = qMax(4, qRound(8.0 * prepared.width() / image.width()));
         const QImage regions = darkRegionsInverted(prepared, tile);
-        return regions.isNull()
-                   ? QByteArray()
-                   : read(regions, steps.pageSegmentationMode, Output::Text, minConfidence);
+        if (regions.isNull())
+            return text;
+        // The whole image inverted leaves a coloured selection mid-grey; its regions read apart
+        // bring the selected item too.
+        return addMissingLines(
+            text, read(regions, steps.pageSegmentationMode, Output::Text, minConfidence));
     }
 
     QByteArray read(const QImage& prepared, int pageSegmentationMode, Output output,

@@ -26,6 +26,30 @@ bool isMostlyDark(const QImage& grey)
     return count > 0 && sum / count < 128;
 }
 
+// Transparent pixels (the corners and shadow around a captured window or menu) mostly hold black
+// in their colour channels: without their alpha they would read as dark panels, or make the image
+// count as dark. They are laid on white, as a viewer shows them.
+QImage onWhite(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image;
+    QImage opaque = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < opaque.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(opaque.scanLine(y));
+        for (int x = 0; x < opaque.width(); ++x) {
+            const QRgb pixel = line[x];
+            const int alpha = qAlpha(pixel);
+            if (alpha == 255)
+                continue;
+            const auto over = [alpha](int channel) {
+                return (channel * alpha + 255 * (255 - alpha) + 127) / 255;
+            };
+            line[x] = qRgb(over(qRed(pixel)), over(qGreen(pixel)), over(qBlue(pixel)));
+        }
+    }
+    return opaque.convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 bool parsePreparationSteps(const QString& text, PreparationSteps& steps)
@@ -66,8 +90,9 @@ bool parsePreparationSteps(const QString& text, PreparationSteps& steps)
 
 QImage prepareScreenText(const QImage& image, const PreparationSteps& steps)
 {
-    QImage prepared = steps.greyScale ? image.convertToFormat(QImage::Format_Grayscale8)
-                                      : image.convertToFormat(QImage::Format_RGB32);
+    const QImage opaque = onWhite(image);
+    QImage prepared = steps.greyScale ? opaque.convertToFormat(QImage::Format_Grayscale8)
+                                      : opaque.convertToFormat(QImage::Format_RGB32);
     if (steps.invertDark) {
         const QImage grey =
             steps.greyScale ? prepared : prepared.convertToFormat(QImage::Format_Grayscale8);
@@ -168,11 +193,72 @@ QImage darkRegionsInverted(const QImage& prepared, int tile)
         const QRect box = QRect(QPoint((left - 1) * tile, (top - 1) * tile),
                                 QPoint((right + 2) * tile - 1, (bottom + 2) * tile - 1))
                               .intersected(grey.rect());
+        // Inverted, a mid-grey background (a coloured selection) would stay mid-grey and its
+        // text faint: the region's own background, the median grey of its dark tiles, becomes
+        // white. The light page in the tiles around it would turn into a black frame, which
+        // Tesseract reads as a glyph or lets hide the line: light pixels reached from the box's
+        // edge without crossing the region are the page and stay white, the light ones the
+        // region encloses (its text) are inverted.
+        const auto darkTile = [&](int x, int y) {
+            return dark[size_t(y / tile) * columns + size_t(x / tile)] != 0;
+        };
+        int regionHistogram[256] = {};
+        int pixels = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            const uchar* from = grey.constScanLine(y);
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (darkTile(x, y)) {
+                    ++regionHistogram[from[x]];
+                    ++pixels;
+                }
+            }
+        }
+        int regionBackground = 0;
+        for (int below = 0;
+             regionBackground < 255 && (below += regionHistogram[regionBackground]) * 2 < pixels;)
+            ++regionBackground;
+        const int white = std::max(1, 255 - regionBackground);
+
+        const int boxWidth = box.width();
+        std::vector<char> outside(size_t(boxWidth) * size_t(box.height()), 0);
+        std::vector<int> open;
+        const auto reach = [&](int x, int y) {
+            const size_t at = size_t(y - box.top()) * boxWidth + size_t(x - box.left());
+            if (outside[at] || grey.constScanLine(y)[x] < darkBelow)
+                return;
+            outside[at] = 1;
+            open.push_back(int(at));
+        };
+        for (int x = box.left(); x <= box.right(); ++x) {
+            reach(x, box.top());
+            reach(x, box.bottom());
+        }
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            reach(box.left(), y);
+            reach(box.right(), y);
+        }
+        while (!open.empty()) {
+            const int at = open.back();
+            open.pop_back();
+            const int x = box.left() + at % boxWidth;
+            const int y = box.top() + at / boxWidth;
+            if (x > box.left())
+                reach(x - 1, y);
+            if (x < box.right())
+                reach(x + 1, y);
+            if (y > box.top())
+                reach(x, y - 1);
+            if (y < box.bottom())
+                reach(x, y + 1);
+        }
         for (int y = box.top(); y <= box.bottom(); ++y) {
             const uchar* from = grey.constScanLine(y);
             uchar* to = page.scanLine(y);
-            for (int x = box.left(); x <= box.right(); ++x)
-                to[x] = uchar(255 - from[x]);
+            const char* onPage = outside.data() + size_t(y - box.top()) * boxWidth;
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (!onPage[x - box.left()])
+                    to[x] = uchar(std::min(255, (255 - from[x]) * 255 / white));
+            }
         }
         found = true;
     }

@@ -17,9 +17,10 @@ struct PreparationSteps {
     int pageSegmentationMode = 11; // sparse text: panels, menus and labels rather than a page
     // A second reading whose words the first lacks are added. Small images are read again
     // inverted whole (cheap at their size, and it reads light text on dark bars, selections and
-    // title bars, and low-contrast labels the first reading missed); larger ones only in their
-    // dark-background regions (see darkRegionsInverted). Measured on the manual-screenshot
-    // benchmark (bench/real_search).
+    // title bars, and low-contrast labels the first reading missed) and in their dark-background
+    // regions (a coloured selection stays mid-grey inverted whole); larger ones only in those
+    // regions (see darkRegionsInverted). Measured on the manual-screenshot benchmark
+    // (bench/real_search).
     bool secondPassInverted = true;
     bool secondPassDarkRegions = true;
 };
@@ -31,11 +32,13 @@ constexpr double smallImageFactor = 3.0;
 // steps named are switched on, all others off); returns false on an unknown word.
 bool parsePreparationSteps(const QString& text, PreparationSteps& steps);
 
-// The image Tesseract is given: 8-bit grey (or RGB32 when grey scale is off).
+// The image Tesseract is given: 8-bit grey (or RGB32 when grey scale is off), transparent pixels
+// laid on white.
 QImage prepareScreenText(const QImage& image, const PreparationSteps& steps);
 
 // The regions of a prepared image (dark text on a light page) whose background is clearly darker
 // than the page's, such as header bars, selected menu items, dark panels and title bars, found on
-// a grid of `tile`-pixel squares: copied inverted onto a white page of the same size, so that
-// their light text is read as well. A null image when there are none.
+// a grid of `tile`-pixel squares: copied inverted onto a white page of the same size, each
+// region's own background stretched to white, so that their light text is read as well as dark
+// text on white. A null image when there are none.
 QImage darkRegionsInverted(const QImage& prepared, int tile);

@@ -74,11 +74,49 @@ private slots:
         }
         const QImage regions = darkRegionsInverted(image, kTile);
         QVERIFY(!regions.isNull());
-        QCOMPARE(greyAt(regions, 5, 5), 255 - 50);  // the bar, inverted
-        QCOMPARE(greyAt(regions, 9, 5), 255 - 250); // its word, now dark on light
-        QCOMPARE(greyAt(regions, 3, 5), 255 - 240); // one tile of margin around the bar
-        QCOMPARE(greyAt(regions, 30, 5), 255);      // beyond it: blank
-        QCOMPARE(greyAt(regions, 9, 15), 255);      // dark text on the page is left out
+        // The bar's own grey becomes white: inverted only, it stayed 255 - 50, and a mid-grey
+        // selection stayed mid-grey (see below). The margin around it was the page inverted, a
+        // dark frame that Tesseract read as glyphs; it stays white now.
+        QCOMPARE(greyAt(regions, 5, 5), 255);                            // the bar, inverted
+        QCOMPARE(greyAt(regions, 9, 5), (255 - 250) * 255 / (255 - 50)); // its word, dark
+        QCOMPARE(greyAt(regions, 3, 5), 255);  // the page in the margin around the bar
+        QCOMPARE(greyAt(regions, 30, 5), 255); // beyond it: blank
+        QCOMPARE(greyAt(regions, 9, 15), 255); // dark text on the page is left out
+    }
+
+    // A selected menu item: light text on a mid-grey (coloured) bar. Inverted only, the text
+    // was dark grey on mid-grey inside a black frame, and Tesseract read nothing of it.
+    void midGreySelectionReadsAsDarkOnWhite()
+    {
+        QImage image = page(QRect(0, 10, 30, 3), 140);
+        for (int y = 11 * kTile; y < 12 * kTile; ++y) {
+            for (int x = 4 * kTile; x < 10 * kTile; ++x)
+                image.scanLine(y)[x] = 255;
+        }
+        const QImage regions = darkRegionsInverted(image, kTile);
+        QVERIFY(!regions.isNull());
+        QCOMPARE(greyAt(regions, 20, 11), 255); // the selection's background
+        QCOMPARE(greyAt(regions, 6, 11), 0);    // its text
+        QCOMPARE(greyAt(regions, 31, 11), 255); // the page beside it, no frame
+        QCOMPARE(greyAt(regions, 10, 14), 255); // the page below it, no frame
+    }
+
+    // Transparent pixels hold black in their colour channels (the corners and shadow around a
+    // captured window or menu): without their alpha they were black, and here made the image
+    // count as dark, so the light panel was inverted too.
+    void transparentPixelsAreWhite()
+    {
+        QImage image(200, 100, QImage::Format_ARGB32);
+        image.fill(qRgba(0, 0, 0, 0));
+        for (int y = 0; y < 100; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < 80; ++x)
+                line[x] = qRgb(230, 230, 230);
+        }
+        const QImage prepared = prepareScreenText(image, PreparationSteps());
+        QCOMPARE(prepared.size(), QSize(600, 300));
+        QCOMPARE(int(prepared.constScanLine(150)[100]), 230); // the panel, not inverted
+        QCOMPARE(int(prepared.constScanLine(150)[500]), 255); // transparent: white
     }
 
     void preparation_data()
