@@ -4,10 +4,15 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRunnable>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace ImageAddress {
 QString pathOf(const QString& id)
@@ -30,24 +35,89 @@ QImage ThumbnailImageProvider::fitted(const QImage& thumbnail, const QSize& requ
     return thumbnail.scaledToWidth(width, Qt::SmoothTransformation);
 }
 
+namespace {
+
+// The work of one response on a pool thread. It hands its image over by a signal, so a
+// response that is gone by then (its view torn down) is never touched.
+class ImageJob : public QObject, public QRunnable {
+    Q_OBJECT
+public:
+    ImageJob(std::function<QImage()> work, std::shared_ptr<std::atomic<bool>> cancelled)
+        : m_work(std::move(work))
+        , m_cancelled(std::move(cancelled))
+    {
+    }
+
+    void run() override
+    {
+        // A card that left before its turn: nothing to decode, but the response still ends.
+        emit done(m_cancelled->load() ? QImage() : m_work());
+    }
+
+signals:
+    void done(const QImage& image);
+
+private:
+    const std::function<QImage()> m_work;
+    const std::shared_ptr<std::atomic<bool>> m_cancelled;
+};
+
+class ThumbnailResponse : public QQuickImageResponse {
+public:
+    ThumbnailResponse(QThreadPool& pool, std::function<QImage()> work)
+    {
+        auto* job = new ImageJob(std::move(work), m_cancelled); // the pool deletes it
+        connect(job, &ImageJob::done, this, [this](const QImage& image) {
+            m_image = image;
+            if (image.isNull() && !m_cancelled->load()) {
+                m_error = QStringLiteral("The image cannot be read");
+            }
+            emit finished();
+        });
+        pool.start(job);
+    }
+
+    QQuickTextureFactory* textureFactory() const override
+    {
+        return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+    QString errorString() const override { return m_error; }
+    void cancel() override { m_cancelled->store(true); }
+
+private:
+    const std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>();
+    QImage m_image;
+    QString m_error;
+};
+
+} // namespace
+
 ThumbnailImageProvider::ThumbnailImageProvider(ThumbnailCache cache)
-    : QQuickImageProvider(QQuickImageProvider::Image,
-                          QQmlImageProviderBase::ForceAsynchronousImageLoading)
-    , m_cache(std::move(cache))
+    : m_cache(std::move(cache))
 {
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
 }
 
-QImage ThumbnailImageProvider::requestImage(const QString& id, QSize* size,
-                                            const QSize& requestedSize)
+ThumbnailImageProvider::~ThumbnailImageProvider()
+{
+    // Images still waiting are no longer wanted by anyone.
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+QQuickImageResponse* ThumbnailImageProvider::requestImageResponse(const QString& id,
+                                                                  const QSize& requestedSize)
+{
+    return new ThumbnailResponse(m_pool,
+                                 [this, id, requestedSize]() { return load(id, requestedSize); });
+}
+
+QImage ThumbnailImageProvider::load(const QString& id, const QSize& requestedSize) const
 {
     const int width = requestedSize.width() > 0
                           ? std::min(requestedSize.width(), int(ThumbnailCache::xLargeSize))
                           : ThumbnailCache::xLargeSize;
-    const QImage image = fitted(m_cache.load(ImageAddress::pathOf(id), width), requestedSize);
-    if (size) {
-        *size = image.size();
-    }
-    return image;
+    return fitted(m_cache.load(ImageAddress::pathOf(id), width), requestedSize);
 }
 
 ScreenshotImageProvider::ScreenshotImageProvider()
@@ -158,3 +228,5 @@ QString ShadowImages::source(const QColor& color, qreal blur, qreal spread, qrea
         .arg(radius)
         .arg(color.rgba(), 8, 16, QLatin1Char('0'));
 }
+
+#include "image_providers.moc"

@@ -2,26 +2,36 @@
 
 #include "core/utils/thumbnail_cache.h"
 
+#include <QQuickAsyncImageProvider>
 #include <QQuickImageProvider>
+#include <QThreadPool>
 
 // "image://thumbnail/<path>": a card's image through the thumbnail cache, at most 512 wide, or
 // as wide as the requested width when that is less (the cache keeps the 512 one; a card holds
 // only the pixels it shows).
 // "image://screenshot/<path>": the viewer's image at full resolution (at most 8192 on its longer
 // side, the largest texture graphics drivers reliably take), refused above 100 megapixels.
-// Both decode on the toolkit's image thread, never on the interface thread; a file that cannot
-// be read gives an error, which the views draw as a broken image. The path is percent-encoded
-// in the address; a query part (a version) is ignored.
-class ThumbnailImageProvider : public QQuickImageProvider {
+// Neither decodes on the interface thread; a file that cannot be read gives an error, which the
+// views draw as a broken image. The path is percent-encoded in the address; a query part (a
+// version) is ignored.
+// A page of cards asks for dozens of thumbnails at once, each a full decode on a first visit:
+// they decode on every core (the toolkit's own image thread is one), and a card that leaves
+// before its turn costs nothing.
+class ThumbnailImageProvider : public QQuickAsyncImageProvider {
 public:
     explicit ThumbnailImageProvider(ThumbnailCache cache = ThumbnailCache());
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+    ~ThumbnailImageProvider() override;
+    QQuickImageResponse* requestImageResponse(const QString& id,
+                                              const QSize& requestedSize) override;
 
+    // The card's image for an address, at the width the card asks for.
+    QImage load(const QString& id, const QSize& requestedSize) const;
     // The thumbnail narrowed to the requested width (never widened), its shape kept.
     static QImage fitted(const QImage& thumbnail, const QSize& requestedSize);
 
 private:
     const ThumbnailCache m_cache;
+    QThreadPool m_pool;
 };
 
 class ScreenshotImageProvider : public QQuickImageProvider {

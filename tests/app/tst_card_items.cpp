@@ -2,7 +2,12 @@
 #include "app/theme/app_colors.h"
 #include "widgets/shimmer_item.h"
 
+#include <QQuickTextureFactory>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cmath>
 
@@ -16,6 +21,7 @@ private slots:
     void shimmerMeshFillsTheRoundedBox();
     void thumbnailFitsTheCard_data();
     void thumbnailFitsTheCard();
+    void thumbnailResponsesAlwaysEnd();
     void shadowStripsKeepTheBoxHeight_data();
     void shadowStripsKeepTheBoxHeight();
 };
@@ -111,6 +117,59 @@ void TestCardItems::thumbnailFitsTheCard()
     QVERIFY(ThumbnailImageProvider::fitted(QImage(), requested).isNull());
 }
 
+// The engine lets go of a response only once it has ended: a decoded image, a broken file and a
+// card that left before its turn all end, and a response torn down early is never touched again.
+void TestCardItems::thumbnailResponsesAlwaysEnd()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("shot.png"));
+    QImage source(1024, 576, QImage::Format_RGB32);
+    source.fill(Qt::darkCyan);
+    QVERIFY(source.save(path));
+    const auto address = [](const QString& file) {
+        return QString::fromUtf8(QUrl::toPercentEncoding(file));
+    };
+    ThumbnailImageProvider provider(ThumbnailCache(dir.filePath(QStringLiteral("thumbnails"))));
+    const QQuickWindow scene; // textures are made by a scene graph, as in the engine
+
+    std::unique_ptr<QQuickImageResponse> shown(
+        provider.requestImageResponse(address(path), QSize(320, 0)));
+    std::unique_ptr<QQuickImageResponse> broken(provider.requestImageResponse(
+        address(dir.filePath(QStringLiteral("gone.png"))), QSize(320, 0)));
+    std::vector<std::unique_ptr<QQuickImageResponse>> left;
+    std::vector<std::unique_ptr<QSignalSpy>> leftEnded;
+    for (int i = 0; i < 40; ++i) {
+        left.emplace_back(provider.requestImageResponse(address(path), QSize(320, 0)));
+        leftEnded.push_back(
+            std::make_unique<QSignalSpy>(left.back().get(), &QQuickImageResponse::finished));
+        left.back()->cancel();
+    }
+    for (int i = 0; i < 10; ++i) {
+        std::unique_ptr<QQuickImageResponse> torn(
+            provider.requestImageResponse(address(path), QSize(320, 0)));
+    }
+    QSignalSpy shownEnded(shown.get(), &QQuickImageResponse::finished);
+    QSignalSpy brokenEnded(broken.get(), &QQuickImageResponse::finished);
+
+    QTRY_COMPARE(shownEnded.count(), 1);
+    const std::unique_ptr<QQuickTextureFactory> texture(shown->textureFactory());
+    QVERIFY(texture);
+    const QImage image = texture->image();
+    QCOMPARE(image.size(), QSize(320, 180));
+    QCOMPARE(image.pixelColor(160, 90), QColor(Qt::darkCyan));
+    QVERIFY(shown->errorString().isEmpty());
+
+    QTRY_COMPARE(brokenEnded.count(), 1);
+    QVERIFY(!broken->textureFactory());
+    QVERIFY(!broken->errorString().isEmpty());
+
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        QTRY_COMPARE(leftEnded[i]->count(), 1);
+        QVERIFY(left[i]->errorString().isEmpty());
+    }
+}
+
 void TestCardItems::shadowStripsKeepTheBoxHeight_data()
 {
     QTest::addColumn<qreal>("boxWidth");
@@ -146,5 +205,5 @@ void TestCardItems::shadowStripsKeepTheBoxHeight()
             qAlpha(image.pixel(image.width() / 2, margin)));
 }
 
-QTEST_GUILESS_MAIN(TestCardItems)
+QTEST_MAIN(TestCardItems)
 #include "tst_card_items.moc"
