@@ -20,6 +20,7 @@
 
 #include "app/graph_binding.h"
 #include "app/lorimek_app.h"
+#include "app/scene_graph_choice.h"
 #include "bench_library.h"
 #include "bench_support.h"
 #include "core/utils/event_loop_monitor.h"
@@ -476,6 +477,9 @@ int main(int argc, char** argv)
     if (args.contains(QStringLiteral("--child"))) {
         // Stalls of the interface thread, with QT_LOGGING_RULES="lorimek.eventloop.debug=true".
         const std::unique_ptr<EventLoopMonitor> monitor = EventLoopMonitor::createIfEnabled(app);
+        // The renderer the application would pick on this machine.
+        applySceneGraph(
+            chooseSceneGraph(readGraphicsSituation(QProcessEnvironment::systemEnvironment())));
         return runChild(args);
     }
 

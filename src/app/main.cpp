@@ -1,6 +1,7 @@
 #include "app/graph_binding.h"
 #include "app/lorimek_app.h"
 #include "app/router.h"
+#include "app/scene_graph_choice.h"
 #include "app/type_ahead.h"
 #include "app/ui_models.h"
 #include "core/utils/event_loop_monitor.h"
@@ -107,6 +108,9 @@ int main(int argc, char* argv[])
     if (!instance.claim(arguments.value(0))) {
         return 0;
     }
+
+    applySceneGraph(
+        chooseSceneGraph(readGraphicsSituation(QProcessEnvironment::systemEnvironment())));
 
     // The window first: it shows the background while the services are prepared.
     LorimekApp ui;

@@ -1,5 +1,6 @@
 #include "app/lorimek_app.h"
 #include "app/router.h"
+#include "app/scene_graph_choice.h"
 #include "app/search_bar_model.h"
 #include "app/theme/app_fonts.h"
 #include "app/type_ahead.h"
@@ -24,6 +25,8 @@ private slots:
     void typeAheadKeys();
     void typingBeforeTheScreensReachesTheSearch();
     void bundledFacesLoad();
+    void sceneGraphFollowsTheMachine_data();
+    void sceneGraphFollowsTheMachine();
 };
 
 void TestLorimekApp::centredGeometry_data()
@@ -187,6 +190,48 @@ void TestLorimekApp::bundledFacesLoad()
     QVERIFY(label.pointSizeF() > 0);
     QVERIFY(qAbs(label.letterSpacing() - 1.2) < 0.02); // Qt keeps 1/64 steps
     QCOMPARE(AppFonts::body(14).pixelSize(), 14);
+}
+
+void TestLorimekApp::sceneGraphFollowsTheMachine_data()
+{
+    QTest::addColumn<QStringList>("deviceFiles");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<SceneGraph>("expected");
+    const QStringList none;
+    QTest::newRow("no graphics device") << none << none << SceneGraph::Software;
+    QTest::newRow("render node") << QStringList{"dri/card0", "dri/renderD128"} << none
+                                 << SceneGraph::QtDefault;
+    QTest::newRow("display node only") << QStringList{"dri/card0"} << none << SceneGraph::Software;
+    QTest::newRow("nvidia driver")
+        << QStringList{"nvidia0", "nvidiactl"} << none << SceneGraph::QtDefault;
+    QTest::newRow("nvidia control only")
+        << QStringList{"nvidiactl"} << none << SceneGraph::Software;
+    QTest::newRow("user chose OpenGL")
+        << none << QStringList{"QSG_RHI_BACKEND=opengl"} << SceneGraph::QtDefault;
+    QTest::newRow("user chose a backend")
+        << QStringList{"dri/renderD128"} << QStringList{"QT_QUICK_BACKEND=software"}
+        << SceneGraph::QtDefault;
+    QTest::newRow("empty variable is no choice")
+        << none << QStringList{"QSG_RHI_BACKEND="} << SceneGraph::Software;
+}
+
+void TestLorimekApp::sceneGraphFollowsTheMachine()
+{
+    QFETCH(QStringList, deviceFiles);
+    QFETCH(QStringList, variables);
+    QFETCH(SceneGraph, expected);
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    for (const QString& file : deviceFiles) {
+        QDir(dev.path()).mkpath(QFileInfo(dev.filePath(file)).path());
+        QFile node(dev.filePath(file));
+        QVERIFY(node.open(QIODevice::WriteOnly));
+    }
+    QProcessEnvironment environment;
+    for (const QString& variable : variables) {
+        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    }
+    QCOMPARE(chooseSceneGraph(readGraphicsSituation(environment, dev.path())), expected);
 }
 
 QTEST_MAIN(TestLorimekApp)

@@ -94,6 +94,18 @@ Item {
             verify(!ring.pulsing)
         }
 
+        // Where the sweep cannot be drawn (these tests render in software) the field keeps a
+        // visible edge: the rim's pixels differ from the background beside them.
+        function test_ringHasAnEdgeWithoutTheSweep() {
+            const ring = createTemporaryObject(ringComponent, stage)
+            waitForRendering(ring)
+            const image = grabImage(stage)
+            const rim = image.pixel(ring.x + ring.width / 2, ring.y - 1)
+            const outside = image.pixel(ring.x + ring.width / 2, ring.y - 20)
+            verify(!Qt.colorEqual(rim, outside), "rim " + rim + " against " + outside)
+            verify(rim.b > rim.r, "the rim is blue: " + rim)
+        }
+
         function test_focusedRingStopsWhenPutAway() {
             const ring = createTemporaryObject(ringComponent, stage, { attentionSpan: 60000 })
             ring.active = true

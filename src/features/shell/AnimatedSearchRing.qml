@@ -19,6 +19,8 @@ Item {
     readonly property bool animating: gate.running
     readonly property bool turning: turn.running && !turn.paused
     readonly property bool pulsing: pulseAnimation.running
+    // The sweep needs a mask, which the software renderer cannot draw.
+    readonly property bool sweepShown: GraphicsInfo.api !== GraphicsInfo.Software
     property alias attentionSpan: gate.attentionSpan
     property real pulse: 0
     property real strength: active ? 1 : 0.5
@@ -139,6 +141,18 @@ Item {
         anchors.fill: band
         source: band
         maskSource: pill
+        visible: ring.sweepShown
+    }
+    // Without the sweep: a plain outline in the sweep's middle blue, stronger when focused.
+    Rectangle {
+        objectName: "searchRingOutline"
+        anchors.fill: band
+        visible: !ring.sweepShown
+        radius: height / 2
+        antialiasing: true
+        color: "transparent"
+        border.width: ring.thickness
+        border.color: Theme.alpha(Theme.primaryBlue, 0.22 + 0.3 * ring.focusLook)
     }
 
     Item {
