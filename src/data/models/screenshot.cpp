@@ -12,51 +12,6 @@
 
 namespace {
 
-// Column positions of one result row, found in a single pass so that optional columns may be
-// absent from the statement.
-struct Columns {
-    enum Field {
-        Id,
-        Path,
-        FileName,
-        Folder,
-        ContentHash,
-        TakenAt,
-        OcrText,
-        Title,
-        Summary,
-        Tags,
-        Category,
-        SourceApp,
-        Width,
-        Height,
-        IsFavorite,
-        Status,
-        FieldCount
-    };
-
-    explicit Columns(sqlite3_stmt* stmt)
-    {
-        static constexpr const char* names[FieldCount] = {
-            "id",       "path",   "file_name",   "folder", "content_hash", "taken_at",
-            "ocr_text", "title",  "summary",     "tags",   "category",     "source_app",
-            "width",    "height", "is_favorite", "status"};
-        std::fill(std::begin(index), std::end(index), -1);
-        const int count = sqlite3_column_count(stmt);
-        for (int column = 0; column < count; ++column) {
-            const char* name = sqlite3_column_name(stmt, column);
-            for (int field = 0; field < FieldCount; ++field) {
-                if (index[field] < 0 && std::strcmp(name, names[field]) == 0) {
-                    index[field] = column;
-                    break;
-                }
-            }
-        }
-    }
-
-    int index[FieldCount];
-};
-
 bool isNull(sqlite3_stmt* stmt, int column)
 {
     return column < 0 || sqlite3_column_type(stmt, column) == SQLITE_NULL;
@@ -80,40 +35,72 @@ qint64 intAt(sqlite3_stmt* stmt, int column)
 
 Screenshot Screenshot::fromRow(const SqlStatement& row)
 {
-    sqlite3_stmt* stmt = row.handle();
-    const Columns columns(stmt);
-    const auto at = [&](Columns::Field field) { return columns.index[field]; };
+    return Reader(row).read();
+}
 
-    Screenshot s;
-    s.m_id = intAt(stmt, at(Columns::Id));
-    s.m_path = textAt(stmt, at(Columns::Path));
-    s.m_fileName = textAt(stmt, at(Columns::FileName));
-    s.m_folder = textAt(stmt, at(Columns::Folder));
-    s.m_contentHash = textAt(stmt, at(Columns::ContentHash));
-    s.m_takenAt = QDateTime::fromMSecsSinceEpoch(intAt(stmt, at(Columns::TakenAt)));
-    s.m_ocrText = textAt(stmt, at(Columns::OcrText));
-    s.m_title = textAt(stmt, at(Columns::Title));
-    s.m_summary = textAt(stmt, at(Columns::Summary));
-    const int tags = at(Columns::Tags);
-    if (tags >= 0 && sqlite3_column_type(stmt, tags) == SQLITE_TEXT) {
-        s.m_tags = decodeTags(textAt(stmt, tags));
+Screenshot::Reader::Reader(const SqlStatement& statement)
+    : m_statement(statement)
+{
+    static constexpr const char* names[FieldCount] = {
+        "id",       "path",   "file_name",   "folder", "content_hash", "taken_at",
+        "ocr_text", "title",  "summary",     "tags",   "category",     "source_app",
+        "width",    "height", "is_favorite", "status"};
+    std::fill(std::begin(m_index), std::end(m_index), -1);
+    sqlite3_stmt* stmt = statement.handle();
+    const int count = sqlite3_column_count(stmt);
+    for (int column = 0; column < count; ++column) {
+        const char* name = sqlite3_column_name(stmt, column);
+        for (int field = 0; field < FieldCount; ++field) {
+            if (m_index[field] < 0 && std::strcmp(name, names[field]) == 0) {
+                m_index[field] = column;
+                break;
+            }
+        }
     }
-    s.m_category = textAt(stmt, at(Columns::Category));
-    s.m_sourceApp = textAt(stmt, at(Columns::SourceApp));
-    s.m_width = intAt(stmt, at(Columns::Width));
-    s.m_height = intAt(stmt, at(Columns::Height));
-    s.m_isFavorite = intAt(stmt, at(Columns::IsFavorite)) != 0;
-    s.m_status = indexStatusFromName(textAt(stmt, at(Columns::Status)));
+}
+
+Screenshot Screenshot::Reader::read() const
+{
+    sqlite3_stmt* stmt = m_statement.handle();
+    Screenshot s;
+    s.m_id = intAt(stmt, m_index[Id]);
+    s.m_path = textAt(stmt, m_index[Path]);
+    s.m_fileName = textAt(stmt, m_index[FileName]);
+    s.m_folder = textAt(stmt, m_index[Folder]);
+    s.m_contentHash = textAt(stmt, m_index[ContentHash]);
+    s.m_takenAtMs = intAt(stmt, m_index[TakenAt]);
+    s.m_hasTakenAt = true;
+    s.m_ocrText = textAt(stmt, m_index[OcrText]);
+    s.m_title = textAt(stmt, m_index[Title]);
+    s.m_summary = textAt(stmt, m_index[Summary]);
+    const int tags = m_index[Tags];
+    if (tags >= 0 && sqlite3_column_type(stmt, tags) == SQLITE_TEXT) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, tags));
+        s.m_tags = decodeTags(QByteArrayView(data, data ? sqlite3_column_bytes(stmt, tags) : 0));
+    }
+    s.m_category = textAt(stmt, m_index[Category]);
+    s.m_sourceApp = textAt(stmt, m_index[SourceApp]);
+    s.m_width = intAt(stmt, m_index[Width]);
+    s.m_height = intAt(stmt, m_index[Height]);
+    s.m_isFavorite = intAt(stmt, m_index[IsFavorite]) != 0;
+    s.m_status = indexStatusFromName(textAt(stmt, m_index[Status]));
     return s;
 }
 
 QStringList Screenshot::decodeTags(const QString& json)
 {
-    if (json.isEmpty()) {
+    return decodeTags(QByteArrayView(json.toUtf8()));
+}
+
+QStringList Screenshot::decodeTags(QByteArrayView json)
+{
+    // No tags at all, the common case, without the parser.
+    if (json.isEmpty() || json == "[]") {
         return {};
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size()), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
         return {};
     }
@@ -150,7 +137,6 @@ LORIMEK_SCREENSHOT_WITH(Path, const QString&, m_path)
 LORIMEK_SCREENSHOT_WITH(FileName, const QString&, m_fileName)
 LORIMEK_SCREENSHOT_WITH(Folder, const QString&, m_folder)
 LORIMEK_SCREENSHOT_WITH(ContentHash, const QString&, m_contentHash)
-LORIMEK_SCREENSHOT_WITH(TakenAt, const QDateTime&, m_takenAt)
 LORIMEK_SCREENSHOT_WITH(OcrText, const QString&, m_ocrText)
 LORIMEK_SCREENSHOT_WITH(Title, const QString&, m_title)
 LORIMEK_SCREENSHOT_WITH(Summary, const QString&, m_summary)
@@ -163,3 +149,11 @@ LORIMEK_SCREENSHOT_WITH(Favorite, bool, m_isFavorite)
 LORIMEK_SCREENSHOT_WITH(Status, IndexStatus, m_status)
 
 #undef LORIMEK_SCREENSHOT_WITH
+
+Screenshot Screenshot::withTakenAt(const QDateTime& takenAt) const
+{
+    Screenshot copy = *this;
+    copy.m_hasTakenAt = takenAt.isValid();
+    copy.m_takenAtMs = copy.m_hasTakenAt ? takenAt.toMSecsSinceEpoch() : 0;
+    return copy;
+}

@@ -18,16 +18,53 @@ public:
     // s.*). Missing or NULL optional columns take their defaults; never throws on bad tags.
     static Screenshot fromRow(const SqlStatement& row);
 
+    // Reads row after row of one statement as fromRow does, finding the columns once.
+    class Reader {
+    public:
+        explicit Reader(const SqlStatement& statement);
+        // The statement's current row.
+        Screenshot read() const;
+
+    private:
+        enum Field {
+            Id,
+            Path,
+            FileName,
+            Folder,
+            ContentHash,
+            TakenAt,
+            OcrText,
+            Title,
+            Summary,
+            Tags,
+            Category,
+            SourceApp,
+            Width,
+            Height,
+            IsFavorite,
+            Status,
+            FieldCount
+        };
+        const SqlStatement& m_statement;
+        int m_index[FieldCount];
+    };
+
     // Decodes a stored tag list: anything but a JSON array of strings gives no tags.
     static QStringList decodeTags(const QString& json);
+    static QStringList decodeTags(QByteArrayView json);
 
     qint64 id() const { return m_id; }
     const QString& path() const { return m_path; }
     const QString& fileName() const { return m_fileName; }
     const QString& folder() const { return m_folder; }
     const QString& contentHash() const { return m_contentHash; }
-    // Local date-time of the capture (milliseconds since the epoch in the database).
-    const QDateTime& takenAt() const { return m_takenAt; }
+    // Local date-time of the capture (milliseconds since the epoch in the database); invalid when
+    // never set. Made on each call: the local offset costs a look at the system's time zone,
+    // which a search's hundreds of candidates mostly never need.
+    QDateTime takenAt() const
+    {
+        return m_hasTakenAt ? QDateTime::fromMSecsSinceEpoch(m_takenAtMs) : QDateTime();
+    }
     const QString& ocrText() const { return m_ocrText; }
     const QString& title() const { return m_title; }
     const QString& summary() const { return m_summary; }
@@ -67,7 +104,8 @@ private:
     QString m_fileName;
     QString m_folder;
     QString m_contentHash;
-    QDateTime m_takenAt;
+    qint64 m_takenAtMs = 0;
+    bool m_hasTakenAt = false;
     QString m_ocrText;
     QString m_title;
     QString m_summary;

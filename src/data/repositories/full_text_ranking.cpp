@@ -1,5 +1,7 @@
 #include "data/repositories/full_text_ranking.h"
 
+#include "data/repositories/full_text_index_state.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -22,13 +24,16 @@ constexpr double b = 0.75;
 // the last one, or run again, reads the same phrases. Belongs to one connection.
 struct PhraseCounts {
     sqlite3* db = nullptr;
+    QByteArray table;
+    QByteArray indexState;
     bool known = false;
     sqlite3_int64 changes = 0;
     unsigned dataVersion = 0;
     QHash<QByteArray, sqlite3_int64> rows;
 
-    // Forgets every count when the library may have changed since: a write on this connection
-    // (committed or not) or a commit by any other.
+    // Forgets every count when the index may have changed since: after a write on this
+    // connection (committed or not) or a commit by any other, unless the index's own records
+    // show it as it was.
     void refresh()
     {
         unsigned version = 0;
@@ -37,7 +42,13 @@ struct PhraseCounts {
         const sqlite3_int64 total = sqlite3_total_changes64(db);
         if (!versioned || !known || total != changes || version != dataVersion ||
             rows.size() > maxPhrases) {
-            rows.clear();
+            const QByteArray state = versioned && rows.size() <= maxPhrases
+                                         ? fullTextIndexState(db, table.constData())
+                                         : QByteArray();
+            if (state.isEmpty() || state != indexState) {
+                rows.clear();
+            }
+            indexState = state;
         }
         known = versioned;
         changes = total;
@@ -238,13 +249,14 @@ fts5_api* fts5Of(sqlite3* db)
 
 } // namespace
 
-bool FullTextRanking::install(sqlite3* db)
+bool FullTextRanking::install(sqlite3* db, const QByteArray& table)
 {
     fts5_api* api = db ? fts5Of(db) : nullptr;
     if (!api || api->iVersion < 2)
         return false;
     auto counts = std::make_unique<PhraseCounts>();
     counts->db = db;
+    counts->table = table;
     // Once added, the function owns the counts until the connection closes.
     if (api->xCreateFunction(api, functionName, counts.get(), rank,
                              [](void* p) { delete static_cast<PhraseCounts*>(p); }) != SQLITE_OK)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 struct sqlite3;
@@ -25,8 +26,10 @@ public:
     // What a skipped row gets (bm25 is never positive).
     static constexpr double skipped = 1e300;
 
-    // Adds the function to the connection; false when the connection has no FTS5.
-    static bool install(sqlite3* db);
+    // Adds the function to the connection; false when the connection has no FTS5. The phrase
+    // counts kept on the connection belong to `table`, the one full-text table the function
+    // ranks.
+    static bool install(sqlite3* db, const QByteArray& table);
 
     static constexpr char keySeparator = '\x1f';
 

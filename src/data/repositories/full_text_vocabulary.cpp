@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
+#include "data/repositories/full_text_index_state.h"
 
 #include <sqlite3.h>
 
@@ -34,8 +35,13 @@ std::optional<FullTextStatistics> FullTextVocabulary::statistics(const QList<Ful
     try {
         const Revision revision = currentRevision();
         if (m_revision != revision) {
-            m_entries.clear();
-            m_rows = m_db.queryInt(QStringLiteral("SELECT COUNT(*) FROM screenshots"));
+            // Something was written: the counts stand while the index is as it was.
+            const QByteArray state = fullTextIndexState(m_db.handle(), "screenshots_fts");
+            if (state.isEmpty() || state != m_indexState) {
+                m_entries.clear();
+                m_rows = m_db.queryInt(QStringLiteral("SELECT COUNT(*) FROM screenshots"));
+                m_indexState = state;
+            }
             m_revision = revision;
         }
         ensureTable();
@@ -61,6 +67,7 @@ std::optional<FullTextStatistics> FullTextVocabulary::statistics(const QList<Ful
             throw;
         m_tableReady = false;
         m_revision.reset();
+        m_indexState.clear();
         m_entries.clear();
         return std::nullopt;
     }

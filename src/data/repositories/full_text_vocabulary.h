@@ -12,7 +12,9 @@ class AppDatabase;
 // Document frequencies of full-text terms, read from an fts5vocab table over screenshots_fts.
 // The table is a TEMP one, created on this connection at first use, so the stored schema stays
 // as it is; being a view of the live index, it is never stale. Each term is looked up once and
-// kept until the library changes (any write on this connection, or a commit by another one).
+// kept until the full-text index changes: a look-up counts the term's rows one by one (a third of
+// a second for a word of most screenshots in a library of a million), and writes that leave the
+// index as it was (favourites, collections, what a search learns) keep what was counted.
 class FullTextVocabulary {
 public:
     explicit FullTextVocabulary(const AppDatabase& db);
@@ -41,6 +43,8 @@ private:
     const AppDatabase& m_db;
     bool m_tableReady = false;
     std::optional<Revision> m_revision;
+    // The index's records at the last count (see fullTextIndexState).
+    QByteArray m_indexState;
     qint64 m_rows = 0;
     QHash<FullTextTerm, Entry> m_entries;
 };

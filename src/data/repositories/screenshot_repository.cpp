@@ -76,8 +76,9 @@ std::optional<Screenshot> single(SqlStatement& statement)
 QList<Screenshot> all(SqlStatement& statement)
 {
     QList<Screenshot> rows;
+    const Screenshot::Reader reader(statement);
     while (statement.next()) {
-        rows.append(Screenshot::fromRow(statement));
+        rows.append(reader.read());
     }
     return rows;
 }
@@ -339,8 +340,9 @@ Result<QList<Screenshot>> ScreenshotRepository::byIds(const QList<qint64>& ids) 
         }
         QHash<qint64, Screenshot> found;
         found.reserve(ids.size());
+        const Screenshot::Reader reader(statement);
         while (statement.next()) {
-            Screenshot row = Screenshot::fromRow(statement);
+            Screenshot row = reader.read();
             found.insert(row.id(), std::move(row));
         }
         QList<Screenshot> ordered;
@@ -561,7 +563,7 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
         const QString columnWeights = QStringLiteral("8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0");
         // bm25 itself where the pruning one cannot be added (the same values either way).
         if (m_rankingFor != m_db.handle()) {
-            m_rankingInstalled = FullTextRanking::install(m_db.handle());
+            m_rankingInstalled = FullTextRanking::install(m_db.handle(), "screenshots_fts");
             m_rankingFor = m_db.handle();
         }
         if (!m_rankingInstalled) {

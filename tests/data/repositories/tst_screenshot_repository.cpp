@@ -215,6 +215,8 @@ private slots:
         QTest::newRow("array of strings") << "'[\"a\",\"b\"]'" << QStringList{"a", "b"};
         QTest::newRow("not json") << "'receipt, bill'" << QStringList();
         QTest::newRow("empty text") << "''" << QStringList();
+        QTest::newRow("empty array") << "'[]'" << QStringList();
+        QTest::newRow("spaced array") << "' [ \"a\" ] '" << QStringList{"a"};
         QTest::newRow("object") << "'{\"a\":\"b\"}'" << QStringList();
         QTest::newRow("non-string element") << "'[\"a\",1]'" << QStringList();
         QTest::newRow("json string") << "'\"a\"'" << QStringList();
@@ -233,6 +235,40 @@ private slots:
         QVERIFY(s);
         QCOMPARE(s->tags(), expected);
         QCOMPARE(must(m_repo->page(10, 0)).first().tags(), expected);
+    }
+
+    // However it was given or read, the capture time is the same instant, in local time.
+    void takenAtKeepsTheInstantInLocalTime_data()
+    {
+        QTest::addColumn<QDateTime>("given");
+        QTest::newRow("local") << QDateTime(QDate(2025, 3, 12), QTime(15, 30));
+        QTest::newRow("utc") << QDateTime(QDate(2025, 3, 12), QTime(23, 59, 59, 999), Qt::UTC);
+        QTest::newRow("offset") << QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::OffsetFromUTC,
+                                             -5 * 3600);
+        QTest::newRow("before 1970") << QDateTime(QDate(1969, 12, 31), QTime(23, 0), Qt::UTC);
+    }
+
+    void takenAtKeepsTheInstantInLocalTime()
+    {
+        QFETCH(QDateTime, given);
+        const QDateTime kept = Screenshot().withTakenAt(given).takenAt();
+        QCOMPARE(kept, given);
+        QCOMPARE(kept.timeSpec(), Qt::LocalTime);
+        const qint64 id = add(QStringLiteral("/shots/a.png"), given.toMSecsSinceEpoch());
+        const QList<Screenshot> read{*must(m_repo->byId(id)), must(m_repo->byIds({id})).first(),
+                                     must(m_repo->page(1, 0)).first()};
+        for (const Screenshot& s : read) {
+            QCOMPARE(s.takenAt().toMSecsSinceEpoch(), given.toMSecsSinceEpoch());
+            QCOMPARE(s.takenAt().timeSpec(), Qt::LocalTime);
+        }
+    }
+
+    void takenAtNeverSetIsInvalid()
+    {
+        QVERIFY(!Screenshot().takenAt().isValid());
+        const Screenshot set = Screenshot().withTakenAt(QDateTime::fromMSecsSinceEpoch(0));
+        QVERIFY(set.takenAt().isValid());
+        QVERIFY(!set.withTakenAt(QDateTime()).takenAt().isValid());
     }
 
     void rowValuesToleratedWhenOdd()
@@ -556,6 +592,51 @@ private slots:
         }
         // Nothing is left open after a complete pass.
         QVERIFY(rows.begin() != rows.end());
+    }
+
+    // Frequencies and scores kept between searches follow every change of the full-text index,
+    // also after writes that leave it alone and are kept across.
+    void fullTextCountsFollowTheIndex()
+    {
+        const FullTextTerm invoice{QStringLiteral("invoice"), false};
+        const auto counts = [&] {
+            const std::optional<FullTextStatistics> read =
+                must(m_repo->fullTextStatistics({invoice}));
+            return read ? QList<qint64>{read->rows, read->documentsOf(invoice)} : QList<qint64>();
+        };
+        const QString expression = QStringLiteral("\"invoice\" OR \"again\"*");
+        const auto bm25 = [&] {
+            SqlStatement every = m_db->prepare(QStringLiteral(
+                "SELECT rowid, bm25(screenshots_fts, 8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, "
+                "2.0) AS rank FROM screenshots_fts WHERE screenshots_fts MATCH ? ORDER BY rank"));
+            every.bind(1, expression);
+            QList<KeywordHit> hits;
+            while (every.next()) {
+                hits.append({every.int64("rowid"), -every.real("rank")});
+            }
+            return hits;
+        };
+        const auto scored = [&](qsizetype expected) {
+            const QList<KeywordHit> hits = must(m_repo->keywordSearch(expression));
+            QCOMPARE(hits, bm25());
+            QCOMPARE(hits.size(), expected);
+        };
+        const qint64 a = add(QStringLiteral("/shots/a.png"), 1000);
+        must(m_repo->saveIndexResult(result(a, QStringLiteral("Quarterly invoice"))));
+        QCOMPARE(counts(), (QList<qint64>{1, 1}));
+        scored(1);
+        must(m_repo->setFavorite(a, true));
+        exec(QStringLiteral("INSERT INTO collections(name, created_at) VALUES('c', 1)"));
+        QCOMPARE(counts(), (QList<qint64>{1, 1}));
+        scored(1);
+        const qint64 b = add(QStringLiteral("/shots/b.png"), 2000);
+        QCOMPARE(counts(), (QList<qint64>{2, 1}));
+        must(m_repo->saveIndexResult(result(b, QStringLiteral("Invoice again"))));
+        QCOMPARE(counts(), (QList<qint64>{2, 2}));
+        scored(2);
+        must(m_repo->deleteByPath(QStringLiteral("/shots/a.png")));
+        QCOMPARE(counts(), (QList<qint64>{1, 1}));
+        scored(1);
     }
 
     void keywordSearchRanksByWeightedColumns()
