@@ -393,6 +393,13 @@ void runSize(int size, const QString& folder, int perClass, int show, const QStr
         }
         generate(*db, size, now, rng);
     }
+    // The full-text index as the running application leaves it: merged into one segment, a
+    // slice at a time, once a library grew in many small writes.
+    int slices = 0;
+    const double compactMs = elapsedMs([&] {
+        while (db->compactFullTextIndex(1000))
+            ++slices;
+    });
     ScreenshotRepository repository(*db);
     LocalHashingEmbeddingService embeddings;
     VectorIndex index;
@@ -402,8 +409,9 @@ void runSize(int size, const QString& folder, int perClass, int show, const QStr
     // The same search with every term driving bm25, as before the planned reads.
     SearchService fullPlan(repository, embeddings, index, &personalization, [now] { return now; });
     fullPlan.setPlannedRows(std::numeric_limits<qint64>::max());
-    std::printf("\n%d screenshots (library ready in %.1f s; vectors loaded in %.0f ms, %lld)\n",
-                size, t.elapsed() / 1000.0, loadMs, qlonglong(index.size()));
+    std::printf("\n%d screenshots (library ready in %.1f s, full-text index merged in %d slices "
+                "of 1,000 pages, %.0f ms; vectors loaded in %.0f ms, %lld)\n",
+                size, t.elapsed() / 1000.0, slices, compactMs, loadMs, qlonglong(index.size()));
 
     QList<QueryClass> classes = makeQueries(perClass);
     if (!only.isEmpty())
@@ -534,8 +542,12 @@ void runSize(int size, const QString& folder, int perClass, int show, const QStr
                 qPrintable(worstClass));
     std::printf("  full = every term drives bm25 (no planned reads); same@10 = share of the full "
                 "plan's first 10 results that the planned search also has in its first 10\n");
-    std::printf("  resident memory: %.0f MB now, %.0f MB at most\n", memoryKb("VmRSS:") / 1024.0,
-                memoryKb("VmHWM:") / 1024.0);
+    // Pages of the library read through its memory map count as resident too: cached pages of
+    // the file, which the system takes back first, not memory of the process's own.
+    std::printf("  resident memory: %.0f MB now (%.0f MB anonymous, %.0f MB of mapped files), %.0f "
+                "MB at most\n",
+                memoryKb("VmRSS:") / 1024.0, memoryKb("RssAnon:") / 1024.0,
+                memoryKb("RssFile:") / 1024.0, memoryKb("VmHWM:") / 1024.0);
     std::fflush(stdout);
 }
 

@@ -53,8 +53,10 @@ QCoro::Task<Result<std::unique_ptr<AppCore>>> AppCore::start(Options options)
 
     AppDatabase* database = core->m_database.get();
     core->m_checkpointTimer.setInterval(core->m_options.checkpointInterval);
-    connect(&core->m_checkpointTimer, &QTimer::timeout, core.get(),
-            [database] { database->checkpoint(); });
+    connect(&core->m_checkpointTimer, &QTimer::timeout, core.get(), [database] {
+        database->compactFullTextIndex();
+        database->checkpoint();
+    });
     core->m_checkpointTimer.start();
     co_return std::move(core);
 }

@@ -3,6 +3,8 @@
 #include "data/db/database_error.h"
 
 #include <QDir>
+#include <QSet>
+#include <QStorageInfo>
 
 #include <sqlite3.h>
 
@@ -18,6 +20,21 @@ QString ftsValues(const char* row)
         values << QStringLiteral("%1.%2").arg(QLatin1String(row), column);
     }
     return values.join(QStringLiteral(", "));
+}
+
+// Whether the folder is on a file system of this machine's own disks. A memory map of a file on
+// a network share or a user-space file system turns a failed read into a crash and may show
+// pages another machine changed meanwhile: those libraries keep reading through read calls.
+bool isLocalDisk(const QString& folder)
+{
+#ifdef Q_OS_LINUX
+    static const QSet<QByteArray> local{"ext2", "ext3", "ext4",     "xfs",   "btrfs",
+                                        "f2fs", "jfs",  "reiserfs", "tmpfs", "bcachefs"};
+    return local.contains(QStorageInfo(folder).fileSystemType().toLower());
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
 }
 
 // The back-fill's partial index: holds only indexed rows without dimensions, so a library with
@@ -103,7 +120,11 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString& folder)
     // cache once and would fill a larger one with pages nobody reads again, while the operating
     // system keeps the file's pages anyway.
     database->execute(QStringLiteral("PRAGMA cache_size = -8000;"));
+    if (isLocalDisk(folder)) {
+        database->execute(QStringLiteral("PRAGMA mmap_size = %1;").arg(mappedBytes));
+    }
     database->migrate();
+    database->narrowFullTextUpdateTrigger();
     database->createMissingDimensionsIndex();
     return database;
 }
@@ -118,6 +139,61 @@ void AppDatabase::checkpoint() noexcept
     sqlite3_busy_timeout(m_db, 0);
     sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+}
+
+bool AppDatabase::compactFullTextIndex(int pages) noexcept
+{
+    if (!m_db || pages <= 0) {
+        return false;
+    }
+    // Like the checkpoint, on the event loop: never wait for another process's lock.
+    sqlite3_busy_timeout(m_db, 0);
+    try {
+        const auto revision = [this] {
+            return std::pair(qint64(sqlite3_total_changes64(m_db)),
+                             queryInt(QStringLiteral("PRAGMA data_version")));
+        };
+        bool merge = m_compacting;
+        if (!merge && m_compactionChecked != revision()) {
+            m_compactionChecked = revision();
+            merge = fullTextIndexIsScattered();
+        }
+        if (merge) {
+            // A negative count first: every segment joins one level and even two of them are
+            // merged. Positive counts then carry that merge on without restarting it when
+            // indexing adds a segment meanwhile.
+            const qint64 before = sqlite3_total_changes64(m_db);
+            prepare(QStringLiteral("INSERT INTO screenshots_fts(screenshots_fts, rank) "
+                                   "VALUES('merge', ?)"))
+                .bind(1, qint64(m_compacting ? pages : -pages))
+                .execute();
+            // A slice that merged anything counts at least two changes.
+            m_compacting = sqlite3_total_changes64(m_db) - before >= 2;
+            if (!m_compacting) {
+                m_compactionChecked = revision();
+            }
+        }
+    } catch (const DatabaseError&) {
+        // Locked by another process, most likely: the next slice looks again.
+        m_compactionChecked.reset();
+    }
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    return m_compacting;
+}
+
+bool AppDatabase::fullTextIndexIsScattered() const
+{
+    // The index's own table of leaf pages, a row per page that starts a word, by segment: small
+    // next to the index, and enough for each segment's share.
+    SqlStatement segments = prepare(
+        QStringLiteral("SELECT COUNT(*) AS segments, COALESCE(MAX(pages), 0) AS largest, "
+                       "COALESCE(SUM(pages), 0) AS total "
+                       "FROM (SELECT COUNT(*) AS pages FROM screenshots_fts_idx GROUP BY segid)"));
+    if (!segments.next()) {
+        return false;
+    }
+    return segments.int64("segments") > 1 &&
+           double(segments.int64("largest")) < compactShare * double(segments.int64("total"));
 }
 
 void AppDatabase::setBusyTimeout(std::chrono::milliseconds timeout)
@@ -191,6 +267,29 @@ void AppDatabase::migrateStep(int version, const std::function<void()>& step)
     }
     step();
     execute(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+    transaction.commit();
+}
+
+void AppDatabase::narrowFullTextUpdateTrigger()
+{
+    // Outside the numbered steps, like the index below: older builds keep working with either
+    // trigger. One that fired on every update rewrote a row's index entries for a favourite, a
+    // status or a size, adding a segment to the index each time and making every cache of what the
+    // index holds start over.
+    QString sql;
+    {
+        SqlStatement trigger = prepare(QStringLiteral(
+            "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = 'screenshots_au'"));
+        if (trigger.next()) {
+            sql = trigger.text("sql");
+        }
+    }
+    if (sql.isEmpty() || sql.contains(QLatin1String("UPDATE OF"))) {
+        return;
+    }
+    Transaction transaction(*this);
+    execute(QStringLiteral("DROP TRIGGER IF EXISTS screenshots_au"));
+    createFullTextIndex();
     transaction.commit();
 }
 
@@ -341,9 +440,9 @@ void AppDatabase::createFullTextIndex()
     execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS screenshots_ad AFTER DELETE ON "
                            "screenshots BEGIN %1 END")
                 .arg(deleteRow));
-    execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS screenshots_au AFTER UPDATE ON "
-                           "screenshots BEGIN %1 %2 END")
-                .arg(deleteRow, insertRow));
+    execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS screenshots_au AFTER UPDATE OF %1 ON "
+                           "screenshots BEGIN %2 %3 END")
+                .arg(columns, deleteRow, insertRow));
 }
 
 void AppDatabase::createSearchPreferences()

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 struct sqlite3;
 
@@ -19,6 +21,11 @@ public:
     // How long a statement waits for another process's lock before it fails (and is tried once
     // more, see SqlStatement::next).
     static constexpr int busyTimeoutMs = 5000;
+    // How much of a library on a local disk is read through a memory map: a search's reads of
+    // the full-text index and of its candidates' rows then copy no pages. Mapped pages that were
+    // read count as the process's resident memory (they are the file's cached pages), hence a
+    // bound.
+    static constexpr qint64 mappedBytes = 512LL * 1024 * 1024;
 
     // Throws DatabaseError when the folder or file cannot be created or opened, or a migration
     // step fails (the step is rolled back whole). A library of a newer schema is refused with
@@ -31,6 +38,16 @@ public:
 
     // Truncates the write-ahead log; never fails towards the caller.
     void checkpoint() noexcept;
+    // One slice of merging the full-text index into a single segment, about `pages` pages written,
+    // without waiting for another process's lock. A word or prefix is looked up in every segment
+    // of the index, and a large library holds two dozen or so: merged, the rows of eight prefixes
+    // are gathered in 55-85 % of the time (100,000 and 1,000,000 screenshots). A merge starts only
+    // when the largest segment holds less than compactShare of the index, so a growing library
+    // is rewritten whole only after it grew by a fifth or so. True while a merge is under way;
+    // never fails towards the caller.
+    bool compactFullTextIndex(int pages = compactionPages) noexcept;
+    static constexpr int compactionPages = 250;
+    static constexpr double compactShare = 0.8;
     // Checkpoint, then close. A second call does nothing.
     void dispose() noexcept;
     bool isOpen() const { return m_db != nullptr; }
@@ -67,6 +84,7 @@ private:
     void migrate();
     // Runs `step` and records `version` in one transaction, unless the library is there already.
     void migrateStep(int version, const std::function<void()>& step);
+    void narrowFullTextUpdateTrigger();
     void createMissingDimensionsIndex();
     void createVersion1Schema();
     void migrateToVersion2();
@@ -74,7 +92,13 @@ private:
     void createSearchPreferences();
     void _addColumnIfMissing(const QString& column, const QString& declaration);
 
+    // Whether the full-text index's segments call for a merge (see compactFullTextIndex).
+    bool fullTextIndexIsScattered() const;
+
     sqlite3* m_db = nullptr;
+    bool m_compacting = false;
+    // The library as last looked at for a merge: nothing to look at again until it changed.
+    std::optional<std::pair<qint64, qint64>> m_compactionChecked;
     QString m_filePath;
     int m_busyTimeoutMs = busyTimeoutMs;
 };

@@ -1,5 +1,6 @@
 #include "data/db/app_database.h"
 #include "data/db/database_error.h"
+#include "data/repositories/full_text_index_state.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -79,6 +80,39 @@ private:
             return {};
         }
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+
+    // Segments of the full-text index, from its table of leaf pages.
+    static qint64 fullTextSegments(const AppDatabase& db)
+    {
+        return db.queryInt("SELECT COUNT(DISTINCT segid) FROM screenshots_fts_idx");
+    }
+
+    static QList<qint64> fullTextMatches(const AppDatabase& db, const char* expression)
+    {
+        SqlStatement query = db.prepare("SELECT rowid FROM screenshots_fts WHERE screenshots_fts "
+                                        "MATCH ? ORDER BY rowid");
+        query.bind(1, expression);
+        QList<qint64> rows;
+        while (query.next()) {
+            rows << query.int64("rowid");
+        }
+        return rows;
+    }
+
+    // One row per statement, as indexing writes them: each adds a segment to the full-text index.
+    static void addRows(const AppDatabase& db, int from, int count, int wordsEach)
+    {
+        SqlStatement insert = db.prepare("INSERT INTO screenshots(path, file_name, folder, "
+                                         "taken_at, ocr_text) VALUES(?, 'a.png', '/s', 1, ?)");
+        for (int row = from; row < from + count; ++row) {
+            QStringList words{QStringLiteral("common")};
+            for (int word = 0; word < wordsEach; ++word) {
+                words << QStringLiteral("word%1x%2").arg(row).arg(word);
+            }
+            insert.bindAll(QStringLiteral("/s/%1.png").arg(row), words.join(' ')).execute();
+            insert.reset();
+        }
     }
 
     // Another process's connection holding the write lock, released after `holdFor`.
@@ -391,6 +425,108 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QVERIFY_THROWS_EXCEPTION(DatabaseError, AppDatabase::open(dir.filePath("file/db")));
+    }
+
+    // Only a change of an indexed text rewrites the row's index entries.
+    void updatesOutsideTheTextLeaveTheIndexAlone_data()
+    {
+        QTest::addColumn<QString>("update");
+        QTest::addColumn<bool>("indexChanges");
+        QTest::newRow("favourite") << "is_favorite = 1" << false;
+        QTest::newRow("status") << "status = 'done'" << false;
+        QTest::newRow("size") << "width = 10, height = 20" << false;
+        QTest::newRow("title") << "title = 'zebra'" << true;
+        QTest::newRow("memory") << "search_memory = 'zebra'" << true;
+        QTest::newRow("title unchanged") << "title = title" << true;
+    }
+
+    void updatesOutsideTheTextLeaveTheIndexAlone()
+    {
+        QFETCH(QString, update);
+        QFETCH(bool, indexChanges);
+        QTemporaryDir dir;
+        auto db = AppDatabase::open(dir.path());
+        addRows(*db, 0, 3, 2);
+        const QByteArray before = fullTextIndexState(db->handle(), "screenshots_fts");
+        QVERIFY(!before.isEmpty());
+        db->execute("UPDATE screenshots SET " + update + " WHERE id = 2");
+        QCOMPARE(fullTextIndexState(db->handle(), "screenshots_fts") != before, indexChanges);
+        QCOMPARE(fullTextMatches(*db, "zebra"),
+                 update.contains("zebra") ? QList<qint64>{2} : QList<qint64>());
+        QCOMPARE(fullTextMatches(*db, "common").size(), 3);
+        QCOMPARE(db->fullTextIndexProblem(), QString());
+    }
+
+    // A library whose update trigger fired on every column gets the narrower one when opened.
+    void broadUpdateTriggerIsNarrowedOnOpen()
+    {
+        QTemporaryDir dir;
+        {
+            auto db = AppDatabase::open(dir.path());
+            addRows(*db, 0, 2, 2);
+        }
+        const QString file = dir.filePath("lorimek.db");
+        runRaw(file, "DROP TRIGGER screenshots_au; "
+                     "CREATE TRIGGER screenshots_au AFTER UPDATE ON screenshots BEGIN "
+                     "INSERT INTO screenshots_fts(screenshots_fts, rowid, ocr_text) "
+                     "VALUES('delete', old.id, old.ocr_text); "
+                     "INSERT INTO screenshots_fts(rowid, ocr_text) VALUES(new.id, new.ocr_text); "
+                     "END");
+        auto db = AppDatabase::open(dir.path());
+        QVERIFY(db->queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name = 'screenshots_au' "
+                             "AND sql LIKE '%UPDATE OF title, summary, description, ocr_text, "
+                             "tags, category, file_name, source_app, search_memory ON%'") == 1);
+        db->execute("UPDATE screenshots SET title = 'zebra' WHERE id = 1");
+        QCOMPARE(fullTextMatches(*db, "zebra"), QList<qint64>{1});
+        QCOMPARE(db->fullTextIndexProblem(), QString());
+    }
+
+    void fullTextIndexIsMergedInSlicesAndMatchesTheSame()
+    {
+        QTemporaryDir dir;
+        auto db = AppDatabase::open(dir.path());
+        addRows(*db, 0, 60, 100);
+        QVERIFY(fullTextSegments(*db) > 2);
+        const QList<qint64> common = fullTextMatches(*db, "common");
+        const QList<qint64> prefix = fullTextMatches(*db, "word1*");
+        QCOMPARE(common.size(), 60);
+
+        int slices = 0;
+        while (db->compactFullTextIndex(2)) {
+            ++slices;
+            QVERIFY(slices < 1000);
+        }
+        QVERIFY(slices > 1);
+        QCOMPARE(fullTextSegments(*db), 1);
+        QCOMPARE(fullTextMatches(*db, "common"), common);
+        QCOMPARE(fullTextMatches(*db, "word1*"), prefix);
+        QCOMPARE(db->fullTextIndexProblem(), QString());
+        QVERIFY(!db->compactFullTextIndex(2));
+
+        // A little more text beside a merged index is not worth rewriting all of it.
+        addRows(*db, 60, 1, 1);
+        QVERIFY(!db->compactFullTextIndex(2));
+        QCOMPARE(fullTextSegments(*db), 2);
+        QCOMPARE(fullTextMatches(*db, "common").size(), 61);
+    }
+
+    void fullTextMergeWaitsForNoLock()
+    {
+        QTemporaryDir dir;
+        auto db = AppDatabase::open(dir.path());
+        addRows(*db, 0, 20, 20);
+        const qint64 scattered = fullTextSegments(*db);
+        QVERIFY(scattered > 2);
+        {
+            LockHolder other(db->filePath(), std::chrono::milliseconds(300));
+            QVERIFY(!db->compactFullTextIndex(1000));
+            QCOMPARE(fullTextSegments(*db), scattered);
+        }
+        // Once the other process let go, the next slice merges.
+        while (db->compactFullTextIndex(1000)) {
+        }
+        QCOMPARE(fullTextSegments(*db), 1);
+        QCOMPARE(fullTextMatches(*db, "common").size(), 20);
     }
 
     void disposeIsSafeTwiceAndCheckpointAfterIsSilent()
