@@ -477,6 +477,9 @@ void runSize(int size, const QString& folder, int perClass, int show, const QStr
         std::vector<double> fullMs;
         std::array<std::vector<double>, 4> steps;
         double same = 0;
+        // The class's words counted once more: the class before ended with writes to the index.
+        for (const QString& q : c.queries)
+            service.search(q).value();
         for (const QString& q : c.queries) {
             QList<Screenshot> planned;
             QList<Screenshot> full;
@@ -506,9 +509,10 @@ void runSize(int size, const QString& folder, int perClass, int show, const QStr
         stepMedians.append({stats(steps[0]).median, stats(steps[1]).median, stats(steps[2]).median,
                             stats(steps[3]).median});
         mixCpu.insert(mixCpu.end(), cpu.begin(), cpu.end());
-        // The first search after a write: the frequencies are read again.
+        // The first search after a change of the full-text index (the title of one screenshot
+        // set again): the frequencies are read again.
         for (const QString& q : c.queries) {
-            repository.setFavorite(1, true).value();
+            db->execute(QStringLiteral("UPDATE screenshots SET title = title WHERE id = 1"));
             afterChange.push_back(elapsedMs([&] { service.search(q).value(); }));
         }
         mix.insert(mix.end(), ms.begin(), ms.end());
