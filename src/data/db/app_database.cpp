@@ -120,7 +120,7 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString& folder)
     // cache once and would fill a larger one with pages nobody reads again, while the operating
     // system keeps the file's pages anyway.
     database->execute(QStringLiteral("PRAGMA cache_size = -8000;"));
-    if (isLocalDisk(folder)) {
+    if (mappedBytes > 0 && isLocalDisk(folder)) {
         database->execute(QStringLiteral("PRAGMA mmap_size = %1;").arg(mappedBytes));
     }
     database->migrate();

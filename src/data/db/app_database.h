@@ -21,11 +21,11 @@ public:
     // How long a statement waits for another process's lock before it fails (and is tried once
     // more, see SqlStatement::next).
     static constexpr int busyTimeoutMs = 5000;
-    // How much of a library on a local disk is read through a memory map: a search's reads of
-    // the full-text index and of its candidates' rows then copy no pages. Mapped pages that were
-    // read count as the process's resident memory (they are the file's cached pages), hence a
-    // bound.
-    static constexpr qint64 mappedBytes = 512LL * 1024 * 1024;
+    // How much of a library on a local disk is read through a memory map. None for now: a map
+    // saves a search about a sixth of its processor time (no page copied), but every page read
+    // through it counts as the process's resident memory, and the window reads the whole table
+    // at start for the vectors (hundreds of MB at 100,000 screenshots).
+    static constexpr qint64 mappedBytes = 0;
 
     // Throws DatabaseError when the folder or file cannot be created or opened, or a migration
     // step fails (the step is rolled back whole). A library of a newer schema is refused with
