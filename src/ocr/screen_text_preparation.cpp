@@ -1,8 +1,10 @@
 #include "screen_text_preparation.h"
 
+#include <QPainter>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 // A background this much darker than the page's (0-255) is a dark region.
 constexpr int kDarkerThanPage = 64;
 constexpr int kMinRegionTiles = 3;
+
+using Histogram = std::array<quint64, 256>;
 
 bool isMostlyDark(const QImage& grey)
 {
@@ -33,21 +37,19 @@ QImage onWhite(const QImage& image)
 {
     if (!image.hasAlphaChannel())
         return image;
-    QImage opaque = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < opaque.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(opaque.scanLine(y));
-        for (int x = 0; x < opaque.width(); ++x) {
-            const QRgb pixel = line[x];
-            const int alpha = qAlpha(pixel);
-            if (alpha == 255)
-                continue;
-            const auto over = [alpha](int channel) {
-                return (channel * alpha + 255 * (255 - alpha) + 127) / 255;
-            };
-            line[x] = qRgb(over(qRed(pixel)), over(qGreen(pixel)), over(qBlue(pixel)));
-        }
-    }
-    return opaque.convertToFormat(QImage::Format_RGB32);
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QPainter(&opaque).drawImage(0, 0, image);
+    return opaque;
+}
+
+// The grey level below which half of the `samples` counted in `histogram` lie.
+int medianOf(const Histogram& histogram, quint64 samples)
+{
+    int median = 0;
+    for (quint64 below = 0; median < 255 && (below += histogram[median]) * 2 < samples;)
+        ++median;
+    return median;
 }
 
 } // namespace
@@ -117,7 +119,7 @@ QImage darkRegionsInverted(const QImage& prepared, int tile)
     if (grey.isNull() || tile < 1)
         return {};
     // The page's own background: the median grey (every fourth row and column is plenty).
-    quint64 histogram[256] = {};
+    Histogram histogram{};
     quint64 samples = 0;
     for (int y = 0; y < grey.height(); y += 4) {
         const uchar* line = grey.constScanLine(y);
@@ -126,9 +128,7 @@ QImage darkRegionsInverted(const QImage& prepared, int tile)
             ++samples;
         }
     }
-    int background = 0;
-    for (quint64 below = 0; background < 255 && (below += histogram[background]) * 2 < samples;)
-        ++background;
+    const int background = medianOf(histogram, samples);
     // A tile lies on a dark background when most of its pixels are clearly darker than the
     // page's: text, even bold, covers less than half of a tile.
     const int darkBelow = background - kDarkerThanPage;
@@ -202,8 +202,8 @@ QImage darkRegionsInverted(const QImage& prepared, int tile)
         const auto darkTile = [&](int x, int y) {
             return dark[size_t(y / tile) * columns + size_t(x / tile)] != 0;
         };
-        int regionHistogram[256] = {};
-        int pixels = 0;
+        Histogram regionHistogram{};
+        quint64 pixels = 0;
         for (int y = box.top(); y <= box.bottom(); ++y) {
             const uchar* from = grey.constScanLine(y);
             for (int x = box.left(); x <= box.right(); ++x) {
@@ -213,11 +213,7 @@ QImage darkRegionsInverted(const QImage& prepared, int tile)
                 }
             }
         }
-        int regionBackground = 0;
-        for (int below = 0;
-             regionBackground < 255 && (below += regionHistogram[regionBackground]) * 2 < pixels;)
-            ++regionBackground;
-        const int white = std::max(1, 255 - regionBackground);
+        const int white = std::max(1, 255 - medianOf(regionHistogram, pixels));
 
         const int boxWidth = box.width();
         std::vector<char> outside(size_t(boxWidth) * size_t(box.height()), 0);
