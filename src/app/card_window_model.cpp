@@ -11,9 +11,19 @@
 
 Q_LOGGING_CATEGORY(lcCardTiming, "lorimek.library.timing.cards", QtWarningMsg)
 
+namespace {
+// Longer than the wait for the next frame, so the cards in view are drawn before more are built.
+constexpr int reachStepMs = 16;
+// About a row of cards or two per step.
+constexpr qreal reachStep = 300;
+} // namespace
+
 CardWindowModel::CardWindowModel(QObject* parent)
     : QAbstractListModel(parent)
 {
+    m_reachGrowth.setSingleShot(true);
+    m_reachGrowth.setInterval(reachStepMs);
+    connect(&m_reachGrowth, &QTimer::timeout, this, &CardWindowModel::growReach);
 }
 
 int CardWindowModel::rowCount(const QModelIndex& parent) const
@@ -148,8 +158,12 @@ void CardWindowModel::setCacheExtent(qreal extent)
         return;
     }
     m_cacheExtent = extent;
+    m_reach = std::min(m_reach, extent);
     emit viewportChanged();
     updateWindow();
+    if (m_reach < m_cacheExtent && !m_reachGrowth.isActive()) {
+        m_reachGrowth.start();
+    }
 }
 
 void CardWindowModel::setReferenceTime(const QDateTime& time)
@@ -220,11 +234,23 @@ void CardWindowModel::rebuild()
     emit placementChanged();
 
     const int before = count();
-    const Range range = visibleRange();
+    Range range = visibleRange();
     QList<qint64> keys;
-    keys.reserve(range.last - range.first);
-    for (int i = range.first; i < range.last; ++i) {
-        keys.append(keyOf(m_placement.places.at(i)));
+    auto takeKeys = [&]() {
+        keys.clear();
+        keys.reserve(range.last - range.first);
+        for (int i = range.first; i < range.last; ++i) {
+            keys.append(keyOf(m_placement.places.at(i)));
+        }
+    };
+    takeKeys();
+    const bool nothingStays = std::none_of(
+        keys.cbegin(), keys.cend(), [this](qint64 key) { return m_windowKeys.contains(key); });
+    if (!keys.isEmpty() && nothingStays && m_reach > 0) {
+        // A first view or a whole new list: the cards in view first.
+        restartReach();
+        range = visibleRange();
+        takeKeys();
     }
     ListDiff<qint64>::Steps steps;
     steps.remove = [this](int first, int last) {
@@ -275,7 +301,13 @@ void CardWindowModel::rebuild()
 
 void CardWindowModel::updateWindow()
 {
-    const Range next = visibleRange();
+    Range next = visibleRange();
+    const bool nothingStays = next.first >= m_range.last || next.last <= m_range.first;
+    if (next.last > next.first && nothingStays && m_reach > 0) {
+        // A first view or a jump far away: the cards in view first.
+        restartReach();
+        next = visibleRange();
+    }
     if (next.first == m_range.first && next.last == m_range.last) {
         return;
     }
@@ -322,7 +354,30 @@ void CardWindowModel::updateWindow()
     }
 }
 
+void CardWindowModel::restartReach()
+{
+    if (m_cacheExtent <= 0) {
+        return;
+    }
+    m_reach = 0;
+    m_reachGrowth.start();
+}
+
+void CardWindowModel::growReach()
+{
+    m_reach = std::min(m_cacheExtent, m_reach + reachStep);
+    updateWindow();
+    if (m_reach < m_cacheExtent) {
+        m_reachGrowth.start();
+    }
+}
+
 CardWindowModel::Range CardWindowModel::visibleRange() const
+{
+    return rangeWithin(m_reach);
+}
+
+CardWindowModel::Range CardWindowModel::rangeWithin(qreal reach) const
 {
     // A view without a size yet (a page being built) would build cards at a width it never
     // shows them at.
@@ -330,8 +385,8 @@ CardWindowModel::Range CardWindowModel::visibleRange() const
         return Range{};
     }
     const QList<CardLayout::Slot>& places = m_placement.places;
-    const qreal top = m_viewportY - m_cacheExtent;
-    const qreal bottom = m_viewportY + std::max<qreal>(0, m_viewportHeight) + m_cacheExtent;
+    const qreal top = m_viewportY - reach;
+    const qreal bottom = m_viewportY + std::max<qreal>(0, m_viewportHeight) + reach;
     auto byTop = [](const CardLayout::Slot& slot, qreal y) { return slot.rect.top() < y; };
     // Tops never decrease, and nothing is taller than the tallest slot.
     int first =

@@ -8,12 +8,16 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
+#include <QTimer>
 
 // The cards of a list that lie within the visible area and `cacheExtent` beyond it, placed by
 // CardLayout, as a list model a Repeater turns into delegates: only those cards exist. Scrolling
 // adds and removes rows at the ends; a changed list keeps the delegates of cards that stay. Each
 // row carries the screenshot's roles, its place (cardX, cardY, cardWidth, cardHeight), its row
 // in the list and its group (the viewer's list), or, for a day header, its label and size.
+// Where no card exists yet (a new page, a jump far away) the cards in view come first and the
+// ones within the cache extent follow in steps, a frame apart, so the first view is not held
+// back by building two screens' worth of cards it does not show.
 class CardWindowModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(ScreenshotListModel* source READ source WRITE setSource NOTIFY sourceChanged)
@@ -97,6 +101,9 @@ private:
     void rebuild();
     void updateWindow();
     Range visibleRange() const;
+    Range rangeWithin(qreal reach) const;
+    void restartReach();
+    void growReach();
     qint64 keyOf(const CardLayout::Slot& slot) const;
     bool samePlace(const CardLayout::Slot& a, const CardLayout::Slot& b) const;
 
@@ -107,6 +114,8 @@ private:
     qreal m_viewportY = 0;
     qreal m_viewportHeight = 0;
     qreal m_cacheExtent = 900;
+    qreal m_reach = 900; // how much of the cache extent the window covers so far
+    QTimer m_reachGrowth;
     QDateTime m_referenceTime;
 
     CardLayout::Placement m_placement;

@@ -14,6 +14,11 @@
 #include <functional>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace ImageAddress {
 QString pathOf(const QString& id)
 {
@@ -37,6 +42,22 @@ QImage ThumbnailImageProvider::fitted(const QImage& thumbnail, const QSize& requ
 
 namespace {
 
+// Decoding yields to the window's own thread: on a machine with few cores, decoders at the same
+// priority take the core the window needs to build and draw the next frame while scrolling. A
+// lower priority costs the decoders nothing when the cores are otherwise idle.
+void yieldToTheWindow()
+{
+#ifdef Q_OS_LINUX
+    constexpr int decoderNiceness = 10;
+    thread_local bool lowered = false;
+    if (!lowered) {
+        // Per thread on Linux: the pool's threads are the pool's alone.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), decoderNiceness);
+        lowered = true;
+    }
+#endif
+}
+
 // The work of one response on a pool thread. It hands its image over by a signal, so a
 // response that is gone by then (its view torn down) is never touched.
 class ImageJob : public QObject, public QRunnable {
@@ -50,6 +71,7 @@ public:
 
     void run() override
     {
+        yieldToTheWindow();
         // A card that left before its turn: nothing to decode, but the response still ends.
         emit done(m_cancelled->load() ? QImage() : m_work());
     }

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 Screenshot shot(qint64 id, double aspect = 16.0 / 9, const QDateTime& takenAt = QDateTime())
@@ -194,8 +196,30 @@ private slots:
         window.setTopInset(100);
         window.setViewportHeight(800);
         window.setSource(&list);
+        // The cards in view come first; those within 900 below follow in steps.
+        auto lowestTop = [&window]() {
+            qreal lowest = 0;
+            for (int row = 0; row < window.count(); ++row) {
+                lowest = std::max(
+                    lowest, window.data(window.index(row), CardWindowModel::CardYRole).toReal());
+            }
+            return lowest;
+        };
         QVERIFY(window.count() > 0);
+        QVERIFY(lowestTop() < 800);
+        const int inView = window.count();
+        auto reachesTheExtent = [&window]() {
+            const int lastRow =
+                window.data(window.index(window.count() - 1), CardWindowModel::RowRole).toInt();
+            return window.cardRect(lastRow + 1).top() >= 800 + 900;
+        };
+        QVERIFY(!reachesTheExtent());
+        QTRY_VERIFY(reachesTheExtent());
+        QVERIFY(window.count() > inView);
         QVERIFY(window.count() < 200);
+        const int settled = window.count();
+        QTest::qWait(100);
+        QCOMPARE(window.count(), settled);
         // Everything within 900 below the view, nothing beyond.
         for (int row = 0; row < window.count(); ++row) {
             const qreal y = window.data(window.index(row), CardWindowModel::CardYRole).toReal();
@@ -218,10 +242,23 @@ private slots:
         const qreal firstH = window.data(window.index(0), CardWindowModel::CardHeightRole).toReal();
         QVERIFY(firstY + firstH > 100);
 
-        // Far away: only the cards there.
-        window.setViewportY(window.contentHeight() - 800);
-        QVERIFY(window.count() < 200);
+        // Far away: only the cards there, those in view first, then those above it.
+        const qreal lastView = window.contentHeight() - 800;
+        auto highestBottom = [&window]() {
+            qreal highest = std::numeric_limits<qreal>::max();
+            for (int row = 0; row < window.count(); ++row) {
+                const QModelIndex at = window.index(row);
+                highest = std::min(highest,
+                                   window.data(at, CardWindowModel::CardYRole).toReal() +
+                                       window.data(at, CardWindowModel::CardHeightRole).toReal());
+            }
+            return highest;
+        };
+        window.setViewportY(lastView);
+        QVERIFY(highestBottom() > lastView);
         QCOMPARE(idsOf(window, ScreenshotListModel::IdRole).last(), 2000);
+        QTRY_VERIFY(highestBottom() < lastView - 900 + 400);
+        QVERIFY(window.count() < 200);
     }
 
     void newItemKeepsTheCardsThatStay()

@@ -21,7 +21,12 @@ Item {
     }
     Component {
         id: shimmerComponent
-        ShimmerBox { x: 10; y: 200; width: 200; height: 80; radius: 8 }
+        // The sweeping form, as drawn by a graphics device.
+        ShimmerBox { x: 10; y: 200; width: 200; height: 80; radius: 8; sweeps: true }
+    }
+    Component {
+        id: softwareShimmerComponent
+        ShimmerBox { x: 10; y: 300; width: 200; height: 80; radius: 8 }
     }
 
     TestCase {
@@ -130,6 +135,19 @@ Item {
             const frozen = box.progress
             wait(100)
             compare(box.progress, frozen)
+        }
+
+        // These tests draw with the software renderer, which cannot draw the band: there the
+        // placeholder stands still instead of repainting itself on every frame.
+        function test_shimmerStandsStillUnderTheSoftwareRenderer() {
+            compare(GraphicsInfo.api, GraphicsInfo.Software)
+            const box = createTemporaryObject(softwareShimmerComponent, stage)
+            verify(!box.sweeps)
+            waitForRendering(box)
+            verify(!box.animating)
+            const still = box.progress
+            wait(200)
+            compare(box.progress, still)
         }
     }
 }

@@ -27,7 +27,7 @@ Item {
         }
         Component {
             id: shimmerComponent
-            ShimmerBox { width: 200; height: 120 }
+            ShimmerBox { width: 200; height: 120; sweeps: true }
         }
         Component {
             id: gradientComponent
