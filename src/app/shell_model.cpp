@@ -5,6 +5,8 @@
 #include "app/search_bar_model.h"
 #include "app/viewer_state.h"
 
+#include <QQuickWindow>
+
 ShellModel::ShellModel(Router* router, ViewerState* viewer, SearchBarModel* search, QObject* parent)
     : QObject(parent)
     , m_router(router)
@@ -14,6 +16,9 @@ ShellModel::ShellModel(Router* router, ViewerState* viewer, SearchBarModel* sear
     , m_profile(ProfileSummary::describe(std::nullopt, std::nullopt))
     , m_footer(IndexingFooter::describe(0, QString()))
 {
+    m_firstShownFallback.setSingleShot(true);
+    m_firstShownFallback.setInterval(1000);
+    connect(&m_firstShownFallback, &QTimer::timeout, this, &ShellModel::runFirstShownAction);
     if (m_router) {
         m_navItems->setLocation(m_router->location());
         connect(m_router, &Router::locationChanged, this,
@@ -24,7 +29,7 @@ ShellModel::ShellModel(Router* router, ViewerState* viewer, SearchBarModel* sear
 void ShellModel::setFirstShownAction(std::function<void()> action)
 {
     m_firstShownAction = std::move(action);
-    if (m_shown && m_firstShownAction) {
+    if (m_shown && !m_firstShownFallback.isActive() && m_firstShownAction) {
         std::exchange(m_firstShownAction, {})();
     }
 }
@@ -107,16 +112,30 @@ void ShellModel::setPagesBetweenFrames(bool enabled)
     emit pagesBetweenFramesChanged();
 }
 
-void ShellModel::shellShown()
+void ShellModel::shellShown(QQuickWindow* window)
 {
     if (m_shown) {
         return;
     }
     m_shown = true;
+    if (window) {
+        // Emitted on the render thread where there is one.
+        m_firstFrame = connect(window, &QQuickWindow::frameSwapped, this,
+                               &ShellModel::runFirstShownAction, Qt::QueuedConnection);
+        m_firstShownFallback.start();
+    } else {
+        runFirstShownAction();
+    }
+    emit shown();
+}
+
+void ShellModel::runFirstShownAction()
+{
+    disconnect(m_firstFrame);
+    m_firstShownFallback.stop();
     if (m_firstShownAction) {
         std::exchange(m_firstShownAction, {})();
     }
-    emit shown();
 }
 
 void ShellModel::navigate(const QString& route)

@@ -4,10 +4,14 @@
 #include "app/profile_summary.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
+
+class QQuickWindow;
 
 class NavItemsModel;
 class Router;
@@ -63,7 +67,9 @@ public:
     void setPagesBetweenFrames(bool enabled);
 
     // Runs once, the first time the shell is shown (the bootstrap, the change feed and the
-    // interaction tracker are started there).
+    // interaction tracker are started there): once the window has drawn the shell's first
+    // frame, so that start-up work never holds back the first page, or after a second at the
+    // latest (a window that draws nothing, minimised or hidden, still gets its services).
     void setFirstShownAction(std::function<void()> action);
 
     // Sources of the rail.
@@ -90,7 +96,7 @@ public:
 
 public slots:
     void setSidebarCollapsed(bool collapsed);
-    void shellShown();
+    void shellShown(QQuickWindow* window = nullptr);
     // A click on a navigation item or on the profile section.
     void navigate(const QString& route);
     void openProfile();
@@ -128,5 +134,8 @@ private:
     bool m_indexingPaused = false;
     std::function<void()> m_firstShownAction;
     bool m_shown = false;
+    QMetaObject::Connection m_firstFrame;
+    QTimer m_firstShownFallback;
+    void runFirstShownAction();
     bool m_pagesBetweenFrames = false;
 };

@@ -2,6 +2,7 @@
 #include "app/router.h"
 #include "app/scene_graph_choice.h"
 #include "app/search_bar_model.h"
+#include "app/shell_model.h"
 #include "app/theme/app_fonts.h"
 #include "app/type_ahead.h"
 #include "app/ui_models.h"
@@ -10,6 +11,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtTest>
 
 class TestLorimekApp : public QObject {
@@ -27,6 +29,7 @@ private slots:
     void bundledFacesLoad();
     void sceneGraphFollowsTheMachine_data();
     void sceneGraphFollowsTheMachine();
+    void servicesStartAfterTheShellsFirstFrame();
 };
 
 void TestLorimekApp::centredGeometry_data()
@@ -232,6 +235,37 @@ void TestLorimekApp::sceneGraphFollowsTheMachine()
         environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
     }
     QCOMPARE(chooseSceneGraph(readGraphicsSituation(environment, dev.path())), expected);
+}
+
+// Start-up work waits for the shell's first frame, so it never holds back the first page; a
+// window that draws nothing still gets its services.
+void TestLorimekApp::servicesStartAfterTheShellsFirstFrame()
+{
+    {
+        UiModels models;
+        QQuickWindow window;
+        window.resize(200, 100);
+        int runs = 0;
+        models.shell().setFirstShownAction([&runs]() { ++runs; });
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.show();
+        models.shell().shellShown(&window);
+        QCOMPARE(runs, 0);
+        QTRY_COMPARE(runs, 1);
+        QVERIFY(!frames.isEmpty());
+        window.update();
+        QTRY_VERIFY(frames.size() >= 2);
+        QCOMPARE(runs, 1);
+    }
+    {
+        UiModels models;
+        QQuickWindow hidden;
+        int runs = 0;
+        models.shell().setFirstShownAction([&runs]() { ++runs; });
+        models.shell().shellShown(&hidden);
+        QCOMPARE(runs, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 5000);
+    }
 }
 
 QTEST_MAIN(TestLorimekApp)

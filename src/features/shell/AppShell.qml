@@ -18,7 +18,7 @@ FocusScope {
     }
 
     Component.onCompleted: {
-        shellModel.shellShown()
+        shellModel.shellShown(shell.Window.window)
         forceActiveFocus()
     }
 

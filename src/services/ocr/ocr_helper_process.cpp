@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #include <utility>
 
 namespace {
@@ -157,6 +161,11 @@ void OcrHelperProcess::_start()
     process->setProcessEnvironment(environment);
     process->setStandardErrorFile(QProcess::nullDevice());
     process->setProgram(m_program);
+#ifdef Q_OS_UNIX
+    // Recognition is background work: where cores are short, the window and its thumbnails go
+    // first. On idle cores it runs as fast as before.
+    process->setChildProcessModifier([]() { [[maybe_unused]] const int niceness = ::nice(10); });
+#endif
     connect(process.get(), &QProcess::started, this, &OcrHelperProcess::_wake);
     connect(process.get(), &QProcess::readyReadStandardOutput, this, &OcrHelperProcess::_wake);
     connect(process.get(), &QProcess::finished, this, &OcrHelperProcess::_wake);

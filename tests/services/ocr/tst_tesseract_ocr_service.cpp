@@ -13,6 +13,10 @@
 
 #include <QCoroTask>
 
+#include <cerrno>
+
+#include <sys/resource.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -136,6 +140,20 @@ private slots:
     {
         TesseractOcrService service(binary("ocr_fake_helper"));
         QCOMPARE(recognize(service, request("env.png", "env")), QString("1"));
+    }
+
+    // Background work: the helper runs at a lower priority than the application.
+    void helperYieldsToTheApplication()
+    {
+        TesseractOcrService service(binary("ocr_fake_helper"));
+        QCOMPARE(recognize(service, request("env.png", "env")), QString("1"));
+        const qint64 helper = service.helperProcessId();
+        QVERIFY(helper > 0);
+        errno = 0;
+        const int own = getpriority(PRIO_PROCESS, 0);
+        const int theirs = getpriority(PRIO_PROCESS, id_t(helper));
+        QCOMPARE(errno, 0);
+        QVERIFY2(theirs > own || theirs == 19, qPrintable(QString::number(theirs)));
     }
 
     void missingImageStartsNoHelper()
