@@ -1,8 +1,10 @@
 // Opens the dashboard of the real window on generated libraries whose rows point at real
 // 1920x1080 PNG screenshots and measures what scrolling it costs:
 //  - first cards painted after the page is shown, on a large library (default 100,000 rows);
-//  - frame times (QQuickWindow::frameSwapped) while the window stands still (repainted every
-//    frame) and while the grid scrolls to the end of a 10,000-row library and back;
+//  - frame times (QQuickWindow::frameSwapped) while the window stands still (asked for a frame
+//    every frame; the software renderer then draws nothing), while it stands still with the
+//    grid's area drawn in full every frame (as a renderer on a graphics device draws it), and
+//    while the grid scrolls to the end of a 10,000-row library and back;
 //  - resident memory while scrolling;
 //  - full-size decodes: the first visit to the first cards, each card left in view until its
 //    image shows, then the same cards again after a restart (only the thumbnail cache left).
@@ -41,6 +43,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRectangleNode>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -238,6 +241,39 @@ private:
     QList<double> m_frames;
 };
 
+// Covers an item with nothing visible that changes on every frame: the software renderer, which
+// otherwise draws nothing of a window that stands still, then draws all of the item each frame,
+// as a renderer on a graphics device does.
+class FullRepaint : public QQuickItem {
+public:
+    explicit FullRepaint(QQuickItem* parent)
+        : QQuickItem(parent)
+    {
+        setFlag(ItemHasContents);
+        setZ(1e6);
+        setSize(parent->size());
+    }
+    void touch()
+    {
+        m_flip = !m_flip;
+        update();
+    }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override
+    {
+        auto* node = static_cast<QSGRectangleNode*>(old);
+        if (!node)
+            node = window()->createRectangleNode();
+        node->setRect(boundingRect());
+        node->setColor(m_flip ? QColor(0, 0, 0, 0) : QColor(255, 255, 255, 0));
+        return node;
+    }
+
+private:
+    bool m_flip = false;
+};
+
 void spin(
     int ms, const std::function<bool()>& done = [] { return false; })
 {
@@ -321,6 +357,23 @@ QJsonObject measureScroll(Window& w, int step)
     spin(60000, [&] { return still >= 300; });
     const QList<double> stillFrames = w.frames();
 
+    // Standing still again, the grid's area (what scrolling redraws) drawn in full each frame.
+    QList<double> drawnFrames;
+    {
+        FullRepaint cover(grid);
+        int drawn = 0;
+        w.afterFrame = [&]() {
+            if (++drawn < 300)
+                cover.touch();
+        };
+        w.startFrames();
+        cover.touch();
+        spin(60000, [&] { return drawn >= 300; });
+        drawnFrames = w.frames();
+        w.afterFrame = nullptr;
+    }
+    spin(200);
+
     qint64 peakKiB = residentKiB();
     const int decodesBefore = ThumbnailCache::fullDecodes();
     int decodesDown = 0;
@@ -367,6 +420,8 @@ QJsonObject measureScroll(Window& w, int step)
     const int firstDecodesBack = storedThumbnails() - storedAtTurn;
     return {{QStringLiteral("stillP50"), percentile(stillFrames, 0.5)},
             {QStringLiteral("stillP95"), percentile(stillFrames, 0.95)},
+            {QStringLiteral("drawnP50"), percentile(drawnFrames, 0.5)},
+            {QStringLiteral("drawnP95"), percentile(drawnFrames, 0.95)},
             {QStringLiteral("scrollP50"), percentile(scrollFrames, 0.5)},
             {QStringLiteral("scrollP95"), percentile(scrollFrames, 0.95)},
             {QStringLiteral("scrollP99"), percentile(scrollFrames, 0.99)},
@@ -544,12 +599,16 @@ int main(int argc, char** argv)
                 scroll.value("scrollSeconds").toDouble(), scroll.value("scrollFrames").toInt());
     std::printf("  frame time standing still p50 %.2f ms, p95 %.2f ms\n",
                 scroll.value("stillP50").toDouble(), scroll.value("stillP95").toDouble());
-    std::printf("  frame time scrolling      p50 %.2f ms, p95 %.2f ms, p99 %.2f ms "
-                "(p95 ratio %.2f)\n",
+    std::printf("  frame time standing still, grid drawn in full p50 %.2f ms, p95 %.2f ms\n",
+                scroll.value("drawnP50").toDouble(), scroll.value("drawnP95").toDouble());
+    std::printf("  frame time scrolling      p50 %.2f ms, p95 %.2f ms, p99 %.2f ms\n",
                 scroll.value("scrollP50").toDouble(), scroll.value("scrollP95").toDouble(),
-                scroll.value("scrollP99").toDouble(),
-                scroll.value("scrollP95").toDouble() /
-                    std::max(0.001, scroll.value("stillP95").toDouble()));
+                scroll.value("scrollP99").toDouble());
+    std::printf(
+        "  p95 ratio scrolling / standing still %.2f, / standing still, grid drawn in full %.2f\n",
+        scroll.value("scrollP95").toDouble() / std::max(0.001, scroll.value("stillP95").toDouble()),
+        scroll.value("scrollP95").toDouble() /
+            std::max(0.001, scroll.value("drawnP95").toDouble()));
     std::printf("  peak resident memory while scrolling %.0f MiB\n",
                 scroll.value("peakRssMiB").toDouble());
     std::printf("  full decodes on the way down %d, on the way back %d (of which %d of cards "
