@@ -48,7 +48,7 @@ namespace {
 void yieldToTheWindow()
 {
 #ifdef Q_OS_LINUX
-    constexpr int decoderNiceness = 10;
+    constexpr int decoderNiceness = 5;
     thread_local bool lowered = false;
     if (!lowered) {
         // Per thread on Linux: the pool's threads are the pool's alone.
