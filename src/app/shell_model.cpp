@@ -120,13 +120,24 @@ void ShellModel::shellShown(QQuickWindow* window)
     m_shown = true;
     if (window) {
         // Emitted on the render thread where there is one.
-        m_firstFrame = connect(window, &QQuickWindow::frameSwapped, this,
-                               &ShellModel::runFirstShownAction, Qt::QueuedConnection);
+        m_firstFrame = connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this]() {
+                if (m_pageShown) {
+                    runFirstShownAction();
+                }
+            },
+            Qt::QueuedConnection);
         m_firstShownFallback.start();
     } else {
         runFirstShownAction();
     }
     emit shown();
+}
+
+void ShellModel::pageShown()
+{
+    m_pageShown = true;
 }
 
 void ShellModel::runFirstShownAction()

@@ -67,9 +67,9 @@ public:
     void setPagesBetweenFrames(bool enabled);
 
     // Runs once, the first time the shell is shown (the bootstrap, the change feed and the
-    // interaction tracker are started there): once the window has drawn the shell's first
-    // frame, so that start-up work never holds back the first page, or after a second at the
-    // latest (a window that draws nothing, minimised or hidden, still gets its services).
+    // interaction tracker are started there): once the window has drawn the shell's first page
+    // (pageShown()), so that start-up work never holds back the first page, or after a second
+    // at the latest (a window that draws nothing, minimised or hidden, still gets its services).
     void setFirstShownAction(std::function<void()> action);
 
     // Sources of the rail.
@@ -97,6 +97,8 @@ public:
 public slots:
     void setSidebarCollapsed(bool collapsed);
     void shellShown(QQuickWindow* window = nullptr);
+    // The shell's page area shows a page.
+    void pageShown();
     // A click on a navigation item or on the profile section.
     void navigate(const QString& route);
     void openProfile();
@@ -135,6 +137,7 @@ private:
     std::function<void()> m_firstShownAction;
     bool m_shown = false;
     QMetaObject::Connection m_firstFrame;
+    bool m_pageShown = false;
     QTimer m_firstShownFallback;
     void runFirstShownAction();
     bool m_pagesBetweenFrames = false;

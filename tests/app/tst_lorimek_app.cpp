@@ -237,8 +237,8 @@ void TestLorimekApp::sceneGraphFollowsTheMachine()
     QCOMPARE(chooseSceneGraph(readGraphicsSituation(environment, dev.path())), expected);
 }
 
-// Start-up work waits for the shell's first frame, so it never holds back the first page; a
-// window that draws nothing still gets its services.
+// Start-up work waits for the first frame with the shell's page, so it never holds back the
+// first page; a window that draws nothing still gets its services.
 void TestLorimekApp::servicesStartAfterTheShellsFirstFrame()
 {
     {
@@ -251,8 +251,14 @@ void TestLorimekApp::servicesStartAfterTheShellsFirstFrame()
         window.show();
         models.shell().shellShown(&window);
         QCOMPARE(runs, 0);
+        // Frames of the shell without its page do not count.
+        QTRY_VERIFY(!frames.isEmpty());
+        QCOMPARE(runs, 0);
+        const qsizetype framesBeforeThePage = frames.size();
+        models.shell().pageShown();
+        window.update();
         QTRY_COMPARE(runs, 1);
-        QVERIFY(!frames.isEmpty());
+        QVERIFY(frames.size() > framesBeforeThePage);
         window.update();
         QTRY_VERIFY(frames.size() >= 2);
         QCOMPARE(runs, 1);

@@ -11,7 +11,8 @@ Item {
     // The ScreenshotCard it sits on; the card sets it.
     property Item card: null
     // Whether the card must keep it shown (its menu or dialog is open, or it has the focus).
-    readonly property bool engaged: menu.busy || activeFocus
+    readonly property bool engaged: menuBusy || activeFocus
+    readonly property bool menuBusy: menuSlot.item !== null && menuSlot.item.busy
 
     objectName: "screenshotMenuButton"
     implicitWidth: 32
@@ -19,7 +20,8 @@ Item {
     activeFocusOnTab: true
 
     function openMenu() {
-        menu.popup(button)
+        menuSlot.active = true
+        menuSlot.item.popup(button)
     }
 
     Accessible.role: Accessible.Button
@@ -60,15 +62,20 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.openMenu()
     }
-    ToolTip.visible: area.containsMouse && !menu.busy
+    ToolTip.visible: area.containsMouse && !button.menuBusy
     ToolTip.text: "Screenshot actions"
     ToolTip.delay: Theme.tooltipDelay
 
-    ScreenshotMenu {
-        id: menu
-        screenshotId: button.card ? button.card.screenshotId : -1
-        path: button.card ? button.card.path : ""
-        ocrText: button.card ? button.card.ocrText : ""
-        collectionId: button.card && button.card.collectionId !== undefined ? button.card.collectionId : -1
+    // Built the first time it opens: a pointer crossing the grid shows many buttons and opens
+    // few menus, and building a menu costs more than its card.
+    Loader {
+        id: menuSlot
+        active: false
+        sourceComponent: ScreenshotMenu {
+            screenshotId: button.card ? button.card.screenshotId : -1
+            path: button.card ? button.card.path : ""
+            ocrText: button.card ? button.card.ocrText : ""
+            collectionId: button.card && button.card.collectionId !== undefined ? button.card.collectionId : -1
+        }
     }
 }

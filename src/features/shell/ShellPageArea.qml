@@ -21,6 +21,7 @@ PageStack {
     }
 
     Component.onCompleted: show(StackView.Immediate)
+    onCurrentItemChanged: if (currentItem) shellModel.pageShown()
 
     Connections {
         target: appRouter
