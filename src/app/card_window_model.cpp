@@ -374,19 +374,14 @@ void CardWindowModel::growReach()
 
 CardWindowModel::Range CardWindowModel::visibleRange() const
 {
-    return rangeWithin(m_reach);
-}
-
-CardWindowModel::Range CardWindowModel::rangeWithin(qreal reach) const
-{
     // A view without a size yet (a page being built) would build cards at a width it never
     // shows them at.
     if (m_width <= 0 || m_viewportHeight <= 0) {
         return Range{};
     }
     const QList<CardLayout::Slot>& places = m_placement.places;
-    const qreal top = m_viewportY - reach;
-    const qreal bottom = m_viewportY + std::max<qreal>(0, m_viewportHeight) + reach;
+    const qreal top = m_viewportY - m_reach;
+    const qreal bottom = m_viewportY + std::max<qreal>(0, m_viewportHeight) + m_reach;
     auto byTop = [](const CardLayout::Slot& slot, qreal y) { return slot.rect.top() < y; };
     // Tops never decrease, and nothing is taller than the tallest slot.
     int first =

@@ -101,7 +101,6 @@ private:
     void rebuild();
     void updateWindow();
     Range visibleRange() const;
-    Range rangeWithin(qreal reach) const;
     void restartReach();
     void growReach();
     qint64 keyOf(const CardLayout::Slot& slot) const;

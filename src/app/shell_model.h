@@ -4,7 +4,6 @@
 #include "app/profile_summary.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
