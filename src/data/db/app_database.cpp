@@ -3,8 +3,6 @@
 #include "data/db/database_error.h"
 
 #include <QDir>
-#include <QSet>
-#include <QStorageInfo>
 
 #include <sqlite3.h>
 
@@ -20,21 +18,6 @@ QString ftsValues(const char* row)
         values << QStringLiteral("%1.%2").arg(QLatin1String(row), column);
     }
     return values.join(QStringLiteral(", "));
-}
-
-// Whether the folder is on a file system of this machine's own disks. A memory map of a file on
-// a network share or a user-space file system turns a failed read into a crash and may show
-// pages another machine changed meanwhile: those libraries keep reading through read calls.
-bool isLocalDisk(const QString& folder)
-{
-#ifdef Q_OS_LINUX
-    static const QSet<QByteArray> local{"ext2", "ext3", "ext4",     "xfs",   "btrfs",
-                                        "f2fs", "jfs",  "reiserfs", "tmpfs", "bcachefs"};
-    return local.contains(QStorageInfo(folder).fileSystemType().toLower());
-#else
-    Q_UNUSED(folder);
-    return false;
-#endif
 }
 
 // The back-fill's partial index: holds only indexed rows without dimensions, so a library with
@@ -120,9 +103,6 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString& folder)
     // cache once and would fill a larger one with pages nobody reads again, while the operating
     // system keeps the file's pages anyway.
     database->execute(QStringLiteral("PRAGMA cache_size = -8000;"));
-    if (mappedBytes > 0 && isLocalDisk(folder)) {
-        database->execute(QStringLiteral("PRAGMA mmap_size = %1;").arg(mappedBytes));
-    }
     database->migrate();
     database->narrowFullTextUpdateTrigger();
     database->createMissingDimensionsIndex();
@@ -141,6 +121,14 @@ void AppDatabase::checkpoint() noexcept
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
 }
 
+AppDatabase::Revision AppDatabase::revision() const
+{
+    if (!m_db) {
+        throw DatabaseError(QStringLiteral("database is closed"), SQLITE_MISUSE);
+    }
+    return {sqlite3_total_changes64(m_db), queryInt(QStringLiteral("PRAGMA data_version"))};
+}
+
 bool AppDatabase::compactFullTextIndex(int pages) noexcept
 {
     if (!m_db || pages <= 0) {
@@ -149,10 +137,6 @@ bool AppDatabase::compactFullTextIndex(int pages) noexcept
     // Like the checkpoint, on the event loop: never wait for another process's lock.
     sqlite3_busy_timeout(m_db, 0);
     try {
-        const auto revision = [this] {
-            return std::pair(qint64(sqlite3_total_changes64(m_db)),
-                             queryInt(QStringLiteral("PRAGMA data_version")));
-        };
         bool merge = m_compacting;
         if (!merge && m_compactionChecked != revision()) {
             m_compactionChecked = revision();

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 struct sqlite3;
 
@@ -21,11 +20,6 @@ public:
     // How long a statement waits for another process's lock before it fails (and is tried once
     // more, see SqlStatement::next).
     static constexpr int busyTimeoutMs = 5000;
-    // How much of a library on a local disk is read through a memory map. None for now: a map
-    // saves a search about a sixth of its processor time (no page copied), but every page read
-    // through it counts as the process's resident memory, and the window reads the whole table
-    // at start for the vectors (hundreds of MB at 100,000 screenshots).
-    static constexpr qint64 mappedBytes = 0;
 
     // Throws DatabaseError when the folder or file cannot be created or opened, or a migration
     // step fails (the step is rolled back whole). A library of a newer schema is refused with
@@ -35,6 +29,16 @@ public:
     AppDatabase(const AppDatabase&) = delete;
     AppDatabase& operator=(const AppDatabase&) = delete;
     ~AppDatabase();
+
+    // Moves with every write on this connection (committed or not) and every commit of another
+    // connection, such as another process indexing into the same library. Throws DatabaseError
+    // when closed.
+    struct Revision {
+        qint64 changes = 0;
+        qint64 dataVersion = 0;
+        bool operator==(const Revision&) const = default;
+    };
+    Revision revision() const;
 
     // Truncates the write-ahead log; never fails towards the caller.
     void checkpoint() noexcept;
@@ -98,7 +102,7 @@ private:
     sqlite3* m_db = nullptr;
     bool m_compacting = false;
     // The library as last looked at for a merge: nothing to look at again until it changed.
-    std::optional<std::pair<qint64, qint64>> m_compactionChecked;
+    std::optional<Revision> m_compactionChecked;
     QString m_filePath;
     int m_busyTimeoutMs = busyTimeoutMs;
 };

@@ -33,7 +33,7 @@ FullTextVocabulary::FullTextVocabulary(const AppDatabase& db)
 std::optional<FullTextStatistics> FullTextVocabulary::statistics(const QList<FullTextTerm>& terms)
 {
     try {
-        const Revision revision = currentRevision();
+        const AppDatabase::Revision revision = m_db.revision();
         if (m_revision != revision) {
             // Something was written: the counts stand while the index is as it was.
             const QByteArray state = fullTextIndexState(m_db.handle(), "screenshots_fts");
@@ -71,16 +71,6 @@ std::optional<FullTextStatistics> FullTextVocabulary::statistics(const QList<Ful
         m_entries.clear();
         return std::nullopt;
     }
-}
-
-FullTextVocabulary::Revision FullTextVocabulary::currentRevision() const
-{
-    if (!m_db.handle())
-        throw DatabaseError(QStringLiteral("database is closed"), SQLITE_MISUSE);
-    // Writes on this connection move total_changes; commits of other connections (another
-    // process indexing into the same library) move data_version.
-    return {sqlite3_total_changes64(m_db.handle()),
-            m_db.queryInt(QStringLiteral("PRAGMA data_version"))};
 }
 
 void FullTextVocabulary::ensureTable()

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class AppDatabase;
+#include "data/db/app_database.h"
 
 // Document frequencies of full-text terms, read from an fts5vocab table over screenshots_fts.
 // The table is a TEMP one, created on this connection at first use, so the stored schema stays
@@ -25,24 +25,17 @@ public:
     std::optional<FullTextStatistics> statistics(const QList<FullTextTerm>& terms);
 
 private:
-    struct Revision {
-        qint64 changes = 0;
-        qint64 dataVersion = 0;
-        bool operator==(const Revision&) const = default;
-    };
-
     struct Entry {
         qint64 documents = 0;
         QStringList words; // see FullTextStatistics::words
     };
 
-    Revision currentRevision() const;
     void ensureTable();
     Entry lookUp(const FullTextTerm& term) const;
 
     const AppDatabase& m_db;
     bool m_tableReady = false;
-    std::optional<Revision> m_revision;
+    std::optional<AppDatabase::Revision> m_revision;
     // The index's records at the last count (see fullTextIndexState).
     QByteArray m_indexState;
     qint64 m_rows = 0;
