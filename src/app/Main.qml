@@ -16,9 +16,12 @@ Window {
     minimumHeight: 680
     visible: false
 
+    // Loaded off the interface thread: the screens' files and the types they use take longer to
+    // load than a frame, and the window keeps drawing and taking keys meanwhile.
     Loader {
         anchors.fill: parent
         active: lorimekApp.interfaceShown
+        asynchronous: true
         source: "qrc:/app/AppNavigator.qml"
     }
 

@@ -11,7 +11,9 @@
 #include "services/cloud/supabase_client.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -92,6 +94,13 @@ QCoro::Task<void> startServices(LorimekApp& ui, SingleInstance& instance, Sessio
     ui.showInterface();
 }
 
+// The first image shown loads every image format plugin (about 20 ms of library loading); done
+// beside the window's own start-up, the first page's images find them loaded.
+void loadImageFormatsAside()
+{
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -111,6 +120,8 @@ int main(int argc, char* argv[])
 
     applySceneGraph(
         chooseSceneGraph(readGraphicsSituation(QProcessEnvironment::systemEnvironment())));
+
+    loadImageFormatsAside();
 
     // The window first: it shows the background while the services are prepared.
     LorimekApp ui;

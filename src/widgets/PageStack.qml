@@ -10,19 +10,45 @@ StackView {
     property bool betweenFrames: false
     // The page being built, if any.
     property var building: null
-    readonly property bool loading: building !== null
+    readonly property bool loading: building !== null || loadingComponent !== null
     property int requests: 0
     // Pages this stack does not own once shown, destroyed when their exit has played.
     property var retired: []
 
-    // Shows a new page made from `source` (a Component or the address of a QML file).
+    // Shows a new page made from `source` (a Component or the address of a QML file). Between
+    // frames the file and the types it uses are also loaded off the interface thread: loaded on
+    // it, a page's first use waits for them (over 100 ms with a large library page).
     function showPage(source, properties, operation) {
-        const component = typeof source.incubateObject === "function" ? source : Qt.createComponent(source)
+        const request = ++requests
+        if (typeof source.incubateObject === "function") {
+            build(source, properties, operation, request)
+            return
+        }
+        const component = Qt.createComponent(source, betweenFrames ? Component.Asynchronous : Component.PreferSynchronous)
+        if (component.status !== Component.Loading) {
+            build(component, properties, operation, request)
+            return
+        }
+        loadingComponent = component
+        component.statusChanged.connect(function loaded() {
+            if (component.status === Component.Loading)
+                return
+            component.statusChanged.disconnect(loaded)
+            if (loadingComponent === component)
+                loadingComponent = null
+            if (request === requests)
+                build(component, properties, operation, request)
+        })
+    }
+
+    // A page's file being loaded, if any (it counts as building).
+    property var loadingComponent: null
+
+    function build(component, properties, operation, request) {
         if (component.status !== Component.Ready) {
             console.warn(component.errorString())
             return
         }
-        const request = ++requests
         const initial = Object.assign({ visible: false }, properties)
         const incubator = component.incubateObject(stack, initial, betweenFrames ? Qt.Asynchronous : Qt.Synchronous)
         const place = () => {

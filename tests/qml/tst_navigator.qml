@@ -74,6 +74,7 @@ Item {
 
             // A location left before its page was complete never shows.
             appRouter.go("/favorites")
+            verify(pages.loading) // its file, then the page, are still being made
             appRouter.go("/collections/7")
             tryVerify(() => pages.currentItem.objectName === "CollectionDetailPage" && !pages.busy && !pages.loading)
             compare(pages.currentItem.collectionId, 7)
