@@ -11,9 +11,13 @@ IncubationPacer::IncubationPacer(int sliceMs, QObject* parent)
 
 void IncubationPacer::incubatingObjectCountChanged(int count)
 {
+    const bool wasBusy = busy();
     if (count > 0) {
         m_slices.start();
     } else {
         m_slices.stop();
+    }
+    if (busy() != wasBusy) {
+        emit busyChanged(busy());
     }
 }

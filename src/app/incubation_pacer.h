@@ -15,6 +15,12 @@ public:
 
     explicit IncubationPacer(int sliceMs = defaultSliceMs, QObject* parent = nullptr);
 
+    // Objects are being built.
+    bool busy() const { return m_slices.isActive(); }
+
+signals:
+    void busyChanged(bool busy);
+
 protected:
     void incubatingObjectCountChanged(int count) override;
 

@@ -38,7 +38,9 @@ LorimekApp::LorimekApp(QObject* parent)
     QmlTypes::prepareEngine(*m_engine);
     m_models->shell().setPagesBetweenFrames(true);
     // Before the window exists, which would otherwise pace the building by its frames.
-    m_engine->setIncubationController(new IncubationPacer(IncubationPacer::defaultSliceMs, this));
+    auto* pacer = new IncubationPacer(IncubationPacer::defaultSliceMs, this);
+    m_engine->setIncubationController(pacer);
+    connect(pacer, &IncubationPacer::busyChanged, &m_models->shell(), &ShellModel::setBuilding);
     m_models->expose(*m_engine->rootContext());
     m_engine->rootContext()->setContextProperty(QStringLiteral("lorimekApp"), this);
 }

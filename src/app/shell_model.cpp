@@ -123,7 +123,7 @@ void ShellModel::shellShown(QQuickWindow* window)
         m_firstFrame = connect(
             window, &QQuickWindow::frameSwapped, this,
             [this]() {
-                if (m_pageShown) {
+                if (m_pageShown && !m_building) {
                     runFirstShownAction();
                 }
             },
@@ -138,6 +138,11 @@ void ShellModel::shellShown(QQuickWindow* window)
 void ShellModel::pageShown()
 {
     m_pageShown = true;
+}
+
+void ShellModel::setBuilding(bool building)
+{
+    m_building = building;
 }
 
 void ShellModel::runFirstShownAction()

@@ -67,8 +67,10 @@ public:
 
     // Runs once, the first time the shell is shown (the bootstrap, the change feed and the
     // interaction tracker are started there): once the window has drawn the shell's first page
-    // (pageShown()), so that start-up work never holds back the first page, or after a second
-    // at the latest (a window that draws nothing, minimised or hidden, still gets its services).
+    // (pageShown()) and nothing is being built between frames any more (setBuilding()), so that
+    // start-up work never holds back the first page or shares the event loop with its building;
+    // or after a second at the latest (a window that draws nothing, minimised or hidden, still
+    // gets its services).
     void setFirstShownAction(std::function<void()> action);
 
     // Sources of the rail.
@@ -98,6 +100,8 @@ public slots:
     void shellShown(QQuickWindow* window = nullptr);
     // The shell's page area shows a page.
     void pageShown();
+    // Items are being built between frames.
+    void setBuilding(bool building);
     // A click on a navigation item or on the profile section.
     void navigate(const QString& route);
     void openProfile();
@@ -137,6 +141,7 @@ private:
     bool m_shown = false;
     QMetaObject::Connection m_firstFrame;
     bool m_pageShown = false;
+    bool m_building = false;
     QTimer m_firstShownFallback;
     void runFirstShownAction();
     bool m_pagesBetweenFrames = false;

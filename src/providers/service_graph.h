@@ -125,8 +125,10 @@ public:
     static QCoro::Task<void> _backfillDimensions(ScreenshotRepository& repository);
 
     // The longest a bulk step of the bootstrap holds the event loop before it lets the window
-    // paint and take input (at least one read of rows runs per slice).
-    static constexpr int sliceMilliseconds = EventLoopSlice::defaultMilliseconds;
+    // paint and take input (at least one read of rows runs per slice). Half the usual slice: the
+    // bootstrap runs while the first page is still being built and drawn, and a slice shares its
+    // turn of the event loop with a frame and a step of that building.
+    static constexpr int sliceMilliseconds = EventLoopSlice::defaultMilliseconds / 2;
     void setSliceMilliseconds(int ms) { m_sliceMilliseconds = ms; }
 
 signals:

@@ -228,10 +228,12 @@ Item {
 
                 // The screenshot menu button ("···") goes here, built only for a card that was
                 // hovered or focused: building it and its menu for every card costs more than
-                // the card.
+                // the card. For a pointer passing over cards the buttons are built between
+                // frames; for a card with the keys at once, so that Tab reaches them.
                 Loader {
                     id: menuSlot
                     objectName: "cardMenuSlot"
+                    asynchronous: !card.activeFocus
                     active: card.menu !== null && card.menuWanted
                     sourceComponent: card.menu
                     visible: card.emphasised || (item !== null && item.engaged === true)
@@ -240,6 +242,7 @@ Item {
                 Loader {
                     id: heart
                     objectName: "favoriteSlot"
+                    asynchronous: !card.activeFocus
                     active: card.heartOpacity > 0
                     sourceComponent: CircleButton {
                         objectName: "favoriteButton"

@@ -254,8 +254,15 @@ void TestLorimekApp::servicesStartAfterTheShellsFirstFrame()
         // Frames of the shell without its page do not count.
         QTRY_VERIFY(!frames.isEmpty());
         QCOMPARE(runs, 0);
-        const qsizetype framesBeforeThePage = frames.size();
+        // Nor frames while items are still being built between frames.
+        models.shell().setBuilding(true);
         models.shell().pageShown();
+        const qsizetype framesWhileBuilding = frames.size();
+        window.update();
+        QTRY_VERIFY(frames.size() > framesWhileBuilding);
+        QCOMPARE(runs, 0);
+        const qsizetype framesBeforeThePage = frames.size();
+        models.shell().setBuilding(false);
         window.update();
         QTRY_COMPARE(runs, 1);
         QVERIFY(frames.size() > framesBeforeThePage);
