@@ -2,8 +2,51 @@
 
 #include "widgets/icon_set.h"
 
+#include <QCache>
+#include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QSvgRenderer>
+
+namespace {
+
+// Each icon drawn once per look and size: a screen shows the same few icons on many items, and
+// drawing one parses its SVG. Items may paint on a render thread of their own window.
+class IconImages {
+public:
+    QImage image(const QByteArray& svg, int pixels)
+    {
+        QByteArray key = svg;
+        key.append(reinterpret_cast<const char*>(&pixels), sizeof pixels);
+        const QMutexLocker lock(&m_mutex);
+        if (const QImage* cached = m_images.object(key)) {
+            return *cached;
+        }
+        QImage drawn(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(svg).render(&painter, QRectF(0, 0, pixels, pixels));
+        painter.end();
+        m_images.insert(key, new QImage(drawn));
+        return drawn;
+    }
+
+private:
+    QMutex m_mutex;
+    // At most this many looks and sizes (a few kilobytes each).
+    QCache<QByteArray, QImage> m_images{512};
+};
+
+IconImages& iconImages()
+{
+    static IconImages images;
+    return images;
+}
+
+} // namespace
 
 IconItem::IconItem(QQuickItem* parent)
     : QQuickPaintedItem(parent)
@@ -48,8 +91,11 @@ void IconItem::paint(QPainter* painter)
     if (svg.isEmpty() || width() <= 0 || height() <= 0) {
         return;
     }
-    QSvgRenderer renderer(svg);
-    painter->setRenderHint(QPainter::Antialiasing);
     const qreal side = qMin(width(), height());
-    renderer.render(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const int pixels = qMax(1, qRound(side * ratio));
+    QImage image = iconImages().image(svg, pixels);
+    image.setDevicePixelRatio(ratio);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), image);
 }
