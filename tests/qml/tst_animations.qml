@@ -139,6 +139,16 @@ Item {
 
         // These tests draw with the software renderer, which cannot draw the band: there the
         // placeholder stands still instead of repainting itself on every frame.
+        function test_ringBuildsNoSweepUnderTheSoftwareRenderer() {
+            compare(GraphicsInfo.api, GraphicsInfo.Software)
+            const ring = createTemporaryObject(ringComponent, stage)
+            verify(!ring.sweepShown)
+            // Neither the sweep's painters nor its mask exist; the outline stands in.
+            compare(findChild(ring, "searchRingSweep"), null)
+            compare(findChild(ring, "searchRing"), null)
+            verify(findChild(ring, "searchRingOutline").visible)
+        }
+
         function test_shimmerStandsStillUnderTheSoftwareRenderer() {
             compare(GraphicsInfo.api, GraphicsInfo.Software)
             const box = createTemporaryObject(softwareShimmerComponent, stage)

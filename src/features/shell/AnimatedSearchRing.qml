@@ -44,10 +44,13 @@ Item {
         requireActiveWindow: true
     }
 
+    // The sweep's turn, in degrees.
+    property real angle: 0
+
     NumberAnimation {
         id: turn
-        target: sweep
-        property: "rotation"
+        target: ring
+        property: "angle"
         from: 0
         to: 360
         duration: 6000
@@ -98,50 +101,61 @@ Item {
         visible: opacity > 0
     }
 
-    // The sweep, larger than the ring at its widest so that it covers it at every angle.
+    // The sweep's area, larger than the ring at its widest so that it covers it at every angle.
     Item {
         id: band
         x: -ring.thickness
         y: -ring.thickness
         width: ring.width + 2 * ring.thickness
         height: ring.height + 2 * ring.thickness
-        visible: false
-
-        Item {
-            id: sweep
-            objectName: "searchRingSweep"
-            anchors.centerIn: parent
-            width: 720
-            height: 720
-
-            SearchRingPainter {
+    }
+    // The sweep and its mask exist only where they can be drawn: under the software renderer
+    // they would be built and painted for nothing.
+    Loader {
+        anchors.fill: band
+        active: ring.sweepShown
+        sourceComponent: Item {
+            Item {
+                id: painted
                 anchors.fill: parent
-                textureSize: Qt.size(360, 360)
-                part: SearchRingPainter.Base
-                opacity: ring.strength
+                visible: false
+
+                Item {
+                    objectName: "searchRingSweep"
+                    anchors.centerIn: parent
+                    width: 720
+                    height: 720
+                    rotation: ring.angle
+
+                    SearchRingPainter {
+                        anchors.fill: parent
+                        textureSize: Qt.size(360, 360)
+                        part: SearchRingPainter.Base
+                        opacity: ring.strength
+                    }
+                    SearchRingPainter {
+                        anchors.fill: parent
+                        textureSize: Qt.size(360, 360)
+                        part: SearchRingPainter.Pulse
+                        opacity: ring.strength * ring.pulse
+                        visible: opacity > 0
+                    }
+                }
             }
-            SearchRingPainter {
+            Rectangle {
+                id: pill
                 anchors.fill: parent
-                textureSize: Qt.size(360, 360)
-                part: SearchRingPainter.Pulse
-                opacity: ring.strength * ring.pulse
-                visible: opacity > 0
+                radius: height / 2
+                antialiasing: true
+                visible: false
+            }
+            OpacityMask {
+                objectName: "searchRing"
+                anchors.fill: parent
+                source: painted
+                maskSource: pill
             }
         }
-    }
-    Rectangle {
-        id: pill
-        anchors.fill: band
-        radius: height / 2
-        antialiasing: true
-        visible: false
-    }
-    OpacityMask {
-        objectName: "searchRing"
-        anchors.fill: band
-        source: band
-        maskSource: pill
-        visible: ring.sweepShown
     }
     // Without the sweep: a plain outline in the sweep's middle blue, stronger when focused.
     Rectangle {
