@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRadialGradient>
+#include <QtMath>
 
 RadialGlowItem::RadialGlowItem(QQuickItem* parent)
     : QQuickPaintedItem(parent)
@@ -17,6 +18,13 @@ void RadialGlowItem::setColors(const QVariantList& colors)
     m_colors = colors;
     emit colorsChanged();
     update();
+}
+
+void RadialGlowItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    setTextureSize(QSize(qMax(1, qCeil(newGeometry.width() / detailDivisor)),
+                         qMax(1, qCeil(newGeometry.height() / detailDivisor))));
 }
 
 void RadialGlowItem::paint(QPainter* painter)

@@ -18,9 +18,17 @@ public:
 
     void paint(QPainter* painter) override;
 
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 signals:
     void colorsChanged();
 
 private:
+    // A glow has no detail to lose: it is painted at this fraction of its size and stretched.
+    // The page's two glows are 600 and 700 wide; painted in full they were the largest part of
+    // drawing the shell's first frame without a graphics device.
+    static constexpr int detailDivisor = 4;
+
     QVariantList m_colors;
 };
