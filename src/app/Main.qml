@@ -16,8 +16,8 @@ Window {
     minimumHeight: 680
     visible: false
 
-    // Loaded off the interface thread: the screens' files and the types they use take longer to
-    // load than a frame, and the window keeps drawing and taking keys meanwhile.
+    // The screens' files are loaded beside the start-up (LorimekApp::load); the screens are
+    // built between frames.
     Loader {
         anchors.fill: parent
         active: lorimekApp.interfaceShown

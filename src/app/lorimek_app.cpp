@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QScreen>
@@ -57,6 +58,12 @@ bool LorimekApp::load()
         return false;
     }
     applyWindowOptions(*m_window);
+    // The screens' files and every type they use load on the engine's loader thread while the
+    // services start; loaded when the screens are first built, the interface thread would wait
+    // for them (over 100 ms with a cold disk cache) just as the window appears.
+    m_screensLoading = std::make_unique<QQmlComponent>(
+        m_engine.get(), QUrl(QStringLiteral("qrc:/app/AppNavigator.qml")),
+        QQmlComponent::Asynchronous);
     if (!m_interfaceShown && m_startupError.isEmpty()) {
         m_typeAhead->watch(*m_window);
     }

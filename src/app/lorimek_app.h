@@ -8,6 +8,7 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+class QQmlComponent;
 
 class QScreen;
 class TypeAhead;
@@ -61,6 +62,8 @@ signals:
 
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    // Keeps the screens' files loaded (or loading) until the screens are built.
+    std::unique_ptr<QQmlComponent> m_screensLoading;
     UiModels* m_models;
     TypeAhead* m_typeAhead;
     QPointer<QQuickWindow> m_window;
