@@ -5,10 +5,14 @@
 // times in milliseconds.
 //
 //   bench_search [--sizes 10000,100000] [--dir DIR] [--per-class N] [--show N]
-//                [--classes "mid 3,rare 8"]
+//                [--classes "mid 3,rare 8"] [--profile N] [--dump FILE]
 //
 // --show N prints the N slowest queries of each class with their full-text reads; --classes
-// runs only the named classes (the mix then covers only them).
+// runs only the named classes (the mix then covers only them); --profile N runs only the
+// searches of those classes, N times each, with nothing timed: a run to sample with a profiler.
+// --dump FILE writes, for every query, each full-text read's hits and the ranked candidates of
+// the search with their scores to every bit, and times nothing: two builds whose files are equal
+// rank alike.
 //
 // Generating a library takes a while (about 2,000 rows a second): give --dir a folder outside the
 // checkout and the libraries are kept there for the next run.
@@ -26,10 +30,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <algorithm>
 #include <array>
@@ -378,7 +384,50 @@ struct Floor {
     double cpu = 0;
 };
 
-void runSize(int size, const QString& folder, int perClass, int show, const QStringList& only)
+// Every query's full-text hits, read by read, and its ranked candidates, scores to every bit.
+void dumpRankings(const QList<QueryClass>& classes, const QDateTime& now,
+                  const ScreenshotRepository& repository, const SearchService& service,
+                  const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::printf("cannot write %s\n", qPrintable(path));
+        return;
+    }
+    QTextStream out(&file);
+    const auto exact = [](double value) { return QString::number(value, 'g', 17); };
+    for (const QueryClass& c : classes) {
+        for (const QString& q : c.queries) {
+            const UnderstoodQuery understood = QueryUnderstanding::understand(q, now);
+            const KeywordTerms terms = KeywordTerms::of(understood);
+            const std::optional<FullTextStatistics> statistics =
+                terms.isEmpty() ? std::nullopt : repository.fullTextStatistics(terms.all()).value();
+            out << c.name << " | " << q << '\n';
+            for (const KeywordPass& pass : KeywordPlanner::plan(terms, statistics)) {
+                out << "  read " << pass.expression << '\n' << "   ";
+                const QList<KeywordHit> hits =
+                    repository.keywordSearch(pass.expression, pass.order).value();
+                for (const KeywordHit& hit : hits)
+                    out << ' ' << hit.id << ':' << exact(hit.score);
+                out << '\n';
+            }
+            out << "  ranked";
+            const QList<SearchService::ScoredCandidate> ranked =
+                service.rankCandidates(understood).value();
+            for (const SearchService::ScoredCandidate& candidate : ranked)
+                out << ' ' << candidate.id << ':' << exact(candidate.score);
+            out << '\n';
+        }
+    }
+    std::printf("  rankings of %lld queries written to %s\n",
+                qlonglong(std::accumulate(
+                    classes.cbegin(), classes.cend(), qsizetype(0),
+                    [](qsizetype n, const QueryClass& c) { return n + c.queries.size(); })),
+                qPrintable(path));
+}
+
+void runSize(int size, const QString& folder, int perClass, int show, const QStringList& only,
+             int profile, const QString& dump)
 {
     const QDateTime now(QDate(2025, 3, 12), QTime(15, 30), Qt::LocalTime);
     std::mt19937 rng(20250312u + size);
@@ -416,6 +465,19 @@ void runSize(int size, const QString& folder, int perClass, int show, const QStr
     QList<QueryClass> classes = makeQueries(perClass);
     if (!only.isEmpty())
         classes.removeIf([&](const QueryClass& c) { return !only.contains(c.name); });
+    if (!dump.isEmpty()) {
+        dumpRankings(classes, now, repository, service, dump);
+        return;
+    }
+    if (profile > 0) {
+        for (int round = 0; round < profile; ++round) {
+            for (const QueryClass& c : classes) {
+                for (const QString& q : c.queries)
+                    service.search(q).value();
+            }
+        }
+        return;
+    }
 
     // Each query's floor: its rarest typed term alone through FTS5, topK and a fetch of 300.
     QHash<QString, Floor> floors;
@@ -564,6 +626,8 @@ int main(int argc, char** argv)
     QString dir;
     int perClass = 20;
     int show = 0;
+    int profile = 0;
+    QString dump;
     QStringList only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -577,6 +641,10 @@ int main(int argc, char** argv)
             show = std::max(0, args.at(i + 1).toInt());
         } else if (args.at(i) == "--classes") {
             only = args.at(i + 1).split(',', Qt::SkipEmptyParts);
+        } else if (args.at(i) == "--dump") {
+            dump = args.at(i + 1);
+        } else if (args.at(i) == "--profile") {
+            profile = std::max(0, args.at(i + 1).toInt());
         } else if (args.at(i) == "--per-class") {
             perClass = std::max(1, args.at(i + 1).toInt());
         }
@@ -588,6 +656,7 @@ int main(int argc, char** argv)
                 "1, 3 and 8 of them; expanded; natural)\n",
                 perClass);
     for (int size : sizes)
-        runSize(size, dir + QStringLiteral("/library-%1").arg(size), perClass, show, only);
+        runSize(size, dir + QStringLiteral("/library-%1").arg(size), perClass, show, only, profile,
+                dump);
     return 0;
 }
