@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -649,6 +650,10 @@ int main(int argc, char** argv)
             perClass = std::max(1, args.at(i + 1).toInt());
         }
     }
+    // The words' bonuses of a search add up in the order of a hash: one seed for every run, so
+    // that two builds' rankings compare to the bit.
+    if (!dump.isEmpty())
+        QHashSeed::setDeterministicGlobalSeed();
     QTemporaryDir temporary;
     if (dir.isEmpty())
         dir = temporary.path();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -20,9 +22,22 @@ struct sqlite3;
 // each read, as bm25 does. With `allTwice` 1, the expression "p1 OR p2 ..." scores as bm25 scores
 // "(p1 AND p2 ...) OR (p1 OR p2 ...)", which matches the same rows: FTS5 would gather every
 // phrase's rows twice for it.
+//
+// A read of words (see Read::plan) passes a plan in place of allTwice and a report after it:
+//
+//   lorimek_bm25(screenshots_fts, limit, keys, plan, report, weight1, ...)
+//
+// The report (a pointer of reportType, or NULL) learns why a read of a partial plan ended early.
+// A row is known to be skipped from which phrases it holds, before its instances are counted.
 class FullTextRanking {
 public:
     static constexpr const char* functionName = "lorimek_bm25";
+    static constexpr const char* reportType = "lorimek_bm25_report";
+
+    struct Report {
+        // A row held every word of a partial read: the read ended there, with an error.
+        bool heldEveryWordRead = false;
+    };
     // What a skipped row gets (bm25 is never positive).
     static constexpr double skipped = 1e300;
 
@@ -38,13 +53,28 @@ public:
     // other expression.
     static QString phraseKeys(const QString& expression);
 
-    // The expression to match and whether it is read with allTwice: "(p1 AND p2 ...) OR (p1 OR
-    // p2 ...)" of two or more phrases gives "p1 OR p2 ..." and true, anything else itself and
-    // false.
+    // The expression to match and how it is scored: "(p1 AND p2 ...) OR (p1 OR p2 ...)" of two
+    // or more phrases gives "p1 OR p2 ..." with allTwice.
+    //
+    // "(u1 AND u2 ...) OR (t1 OR t2 ...)", where each word u is a phrase or a group of phrases
+    // as alternatives "(p OR q ...)" and the t are some of the u in their order, gives the
+    // t's phrases once each, "p1 OR p2 ...", with a plan "<A|P> <word of p1> <word of p2> ...":
+    // each phrase's word among the t, counted from 0. The expression matches the same rows (a
+    // row holding every u holds the t), and a row holding no u scores alike; the all-words
+    // group adds nothing to it. With A (the t are all the u) the read scores every row as
+    // bm25 scores the expression. With P (`partial`: the t leave some u out, the common words
+    // of a search) a row that holds every t may hold every u, which only the expression
+    // itself can score: the read then ends with an error and a report, and the expression is
+    // to be read as it is. `words` are the t, each as its phrases' keys.
+    //
+    // Anything else gives the expression itself.
     struct Read {
         QString expression;
         QString keys;
         bool allTwice = false;
+        QString plan;
+        bool partial = false;
+        QList<QStringList> words;
         bool operator==(const Read&) const = default;
     };
     static Read readFor(const QString& expression);

@@ -575,15 +575,66 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
             return readHits(statement);
         }
         const FullTextRanking::Read read = FullTextRanking::readFor(query);
+        if (!read.plan.isEmpty() && !(read.partial && mayHoldEveryWord(read.words))) {
+            // The words' phrases once each; a row that may hold the common words as well ends
+            // the read, and the expression is read as it is.
+            SqlStatement statement = m_db.prepare(
+                QStringLiteral("SELECT rowid AS id, lorimek_bm25(screenshots_fts, ?, ?, ?, ?, ") +
+                columnWeights +
+                QStringLiteral(") AS rank FROM screenshots_fts "
+                               "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
+            FullTextRanking::Report report;
+            statement.bindAll(keywordSearchLimit, read.keys, read.plan);
+            sqlite3_bind_pointer(statement.handle(), 4, &report, FullTextRanking::reportType,
+                                 nullptr);
+            statement.bind(5, read.expression).bind(6, keywordSearchLimit);
+            QList<KeywordHit> hits = readHits(statement);
+            if (!report.heldEveryWordRead)
+                return hits;
+        }
+        const bool whole = !read.plan.isEmpty();
         SqlStatement statement = m_db.prepare(
             QStringLiteral("SELECT rowid AS id, lorimek_bm25(screenshots_fts, ?, ?, ?, ") +
             columnWeights +
             QStringLiteral(") AS rank FROM screenshots_fts "
                            "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
-        statement.bindAll(keywordSearchLimit, read.keys, int(read.allTwice), read.expression,
-                          keywordSearchLimit);
+        statement.bindAll(
+            keywordSearchLimit, whole ? FullTextRanking::phraseKeys(query) : read.keys,
+            int(!whole && read.allTwice), whole ? query : read.expression, keywordSearchLimit);
         return readHits(statement);
     });
+}
+
+bool ScreenshotRepository::mayHoldEveryWord(const QList<QStringList>& words) const
+{
+    // Each word's phrases as terms: "w" matches w, "w"* the words it starts.
+    QList<QList<FullTextTerm>> terms;
+    QList<FullTextTerm> all;
+    for (const QStringList& phrases : words) {
+        QList<FullTextTerm>& ofWord = terms.emplace_back();
+        for (const QString& phrase : phrases) {
+            const bool prefix = phrase.endsWith(QLatin1Char('*'));
+            const QString word = phrase.mid(1, phrase.size() - (prefix ? 3 : 2));
+            if (word.isEmpty() || !std::all_of(word.cbegin(), word.cend(), [](QChar c) {
+                    return c.isDigit() || (c >= u'a' && c <= u'z') || c == u'_';
+                }))
+                return true;
+            ofWord.append({word, prefix});
+            all.append(ofWord.last());
+        }
+    }
+    const std::optional<FullTextStatistics> statistics = m_vocabulary.statistics(all);
+    if (!statistics || statistics->rows <= 0)
+        return true;
+    // The rows expected to hold every word, were the words independent of each other.
+    double expected = double(statistics->rows);
+    for (const QList<FullTextTerm>& ofWord : terms) {
+        qint64 documents = 0;
+        for (const FullTextTerm& term : ofWord)
+            documents += statistics->documentsOf(term);
+        expected *= std::min(1.0, double(documents) / double(statistics->rows));
+    }
+    return expected >= expectedEveryWordRows;
 }
 
 QList<KeywordHit> ScreenshotRepository::readHits(SqlStatement& statement)

@@ -161,6 +161,11 @@ private:
     // The hits of a prepared full-text read ("id", "rank"); no hits for an expression FTS5
     // rejects.
     static QList<KeywordHit> readHits(SqlStatement& statement);
+    // Whether some row is likely to hold every one of `words` (each as its phrases' keys, see
+    // FullTextRanking::Read), judged from the terms' document frequencies; true when they are
+    // unknown. A read that leaves the common words out is only worth starting when not.
+    bool mayHoldEveryWord(const QList<QStringList>& words) const;
+    static constexpr double expectedEveryWordRows = 0.5;
 
     AppDatabase& m_db;
     std::function<QDateTime()> m_clock;

@@ -1,6 +1,7 @@
 #include "search_test_library.h"
 #include "support/fixed_time_zone.h"
 
+#include "data/db/database_error.h"
 #include "data/db/sql_statement.h"
 #include "data/repositories/full_text_ranking.h"
 #include "services/search/keyword_plan.h"
@@ -8,6 +9,8 @@
 #include "support/must.h"
 
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <ctime>
@@ -23,6 +26,8 @@ QDateTime local(int y, int mo, int d, int h = 0, int mi = 0)
 }
 
 const QDateTime kMarch12 = local(2025, 3, 12, 15, 30);
+// The full-text columns' weights of the relevance read, in column order.
+const QString kColumnWeights = QStringLiteral("8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0");
 
 double scoreOf(const QList<SearchService::ScoredCandidate>& candidates, qint64 id)
 {
@@ -689,9 +694,12 @@ private slots:
 
     // The relevance read skips rows that cannot reach its best 400 and gives the others bm25's
     // own values: the same rows, order and scores as a read that scores every row. 1,200 rows:
-    // "panel" in all, "amount" in half (some twice), "zebra" in a tenth, with lengths that
-    // differ; where more than 400 rows hold a rarer word, the rows with "panel" alone are
-    // skipped.
+    // "panel" in all, "amount" in half (some twice), "zebra" in a tenth, "quartz", "violet"
+    // (some "violets") and "walnut" in a few each and never all three in a row, "cobalt" and
+    // "maroon" in the same few rows, with lengths that differ; where more than 400 rows hold a
+    // rarer word, the rows with "panel" alone are skipped. Reads that leave the common words out
+    // give the same too: where no row holds every word read, where one does (that read ends and
+    // the expression is read as it is), and where one is likely to from the words' frequencies.
     void relevanceReadsEqualBm25_data()
     {
         QTest::addColumn<QString>("expression");
@@ -707,40 +715,74 @@ private slots:
         QTest::newRow("two words, all or any")
             << R"(("zebra" AND "amount"*) OR ("zebra" OR "amount"*))" << false;
         QTest::newRow("a word found nowhere") << R"("nothing"* OR "amount")" << false;
+        QTest::newRow("common word beside words no row holds together")
+            << R"(("quartz" AND "violet" AND "walnut" AND "item1"* AND "panel") OR )"
+               R"(("quartz" OR "violet" OR "walnut" OR "item1"*))"
+            << false;
+        QTest::newRow("common word beside words some rows hold together")
+            << R"(("cobalt" AND "panel" AND "maroon"*) OR ("cobalt" OR "maroon"*))" << false;
+        QTest::newRow("common word beside one word")
+            << R"(("zebra" AND "amount"*) OR ("zebra"))" << false;
+        QTest::newRow("word with other forms, all read")
+            << R"(("zebra" AND ("amount" OR "amounts")) OR ("zebra" OR ("amount" OR "amounts")))"
+            << false;
+        QTest::newRow("word with other forms beside a common word")
+            << R"(("quartz" AND ("violet" OR "violets") AND "panel"*) OR )"
+               R"(("quartz" OR ("violet" OR "violets")))"
+            << false;
+    }
+
+    // The library of relevanceReadsEqualBm25, written once.
+    SearchTestLibrary* rankedLibrary()
+    {
+        if (m_rankedLibrary)
+            return m_rankedLibrary.get();
+        m_rankedLibrary = std::make_unique<SearchTestLibrary>(kMarch12);
+        SearchTestLibrary* lib = m_rankedLibrary.get();
+        lib->db->execute(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 1200; ++i) {
+            QString text = QStringLiteral("panel item%1").arg(i);
+            for (int filler = i % 7; filler > 0; --filler)
+                text += QStringLiteral(" filler%1").arg(filler);
+            if (i % 2 == 0)
+                text += i % 4 == 0 ? QStringLiteral(" amount amounts") : QStringLiteral(" amount");
+            if (i % 10 == 0)
+                text += QStringLiteral(" zebra");
+            if (i % 13 == 0)
+                text += QStringLiteral(" quartz");
+            if (i % 17 == 1)
+                text += i % 34 == 1 ? QStringLiteral(" violets") : QStringLiteral(" violet");
+            if (i % 19 == 2)
+                text += QStringLiteral(" walnut");
+            if (i % 97 == 5)
+                text += QStringLiteral(" cobalt maroon");
+            lib->add({QStringLiteral("Screen %1").arg(i), "", {}, {}, false, "/x", "", "", text});
+        }
+        lib->db->execute(QStringLiteral("COMMIT"));
+        return lib;
+    }
+
+    // bm25's own read of `expression`: every matching row scored, the best 400.
+    static QList<KeywordHit> bm25Hits(SearchTestLibrary* lib, const QString& expression)
+    {
+        SqlStatement every = lib->db->prepare(
+            QStringLiteral("SELECT rowid, bm25(screenshots_fts, %1) AS rank FROM screenshots_fts "
+                           "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?")
+                .arg(kColumnWeights));
+        every.bindAll(expression, ScreenshotRepository::keywordSearchLimit);
+        QList<KeywordHit> scored;
+        while (every.next())
+            scored.append({every.int64("rowid"), -every.real("rank")});
+        return scored;
     }
 
     void relevanceReadsEqualBm25()
     {
         QFETCH(QString, expression);
         QFETCH(bool, skips);
-        if (!m_rankedLibrary) {
-            m_rankedLibrary = std::make_unique<SearchTestLibrary>(kMarch12);
-            SearchTestLibrary* lib = m_rankedLibrary.get();
-            lib->db->execute(QStringLiteral("BEGIN"));
-            for (int i = 0; i < 1200; ++i) {
-                QString text = QStringLiteral("panel item%1").arg(i);
-                for (int filler = i % 7; filler > 0; --filler)
-                    text += QStringLiteral(" filler%1").arg(filler);
-                if (i % 2 == 0)
-                    text +=
-                        i % 4 == 0 ? QStringLiteral(" amount amounts") : QStringLiteral(" amount");
-                if (i % 10 == 0)
-                    text += QStringLiteral(" zebra");
-                lib->add(
-                    {QStringLiteral("Screen %1").arg(i), "", {}, {}, false, "/x", "", "", text});
-            }
-            lib->db->execute(QStringLiteral("COMMIT"));
-        }
-        SearchTestLibrary* lib = m_rankedLibrary.get();
-        const QString weights = QStringLiteral("8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0");
-        SqlStatement every = lib->db->prepare(
-            QStringLiteral("SELECT rowid, bm25(screenshots_fts, %1) AS rank FROM screenshots_fts "
-                           "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?")
-                .arg(weights));
-        every.bindAll(expression, ScreenshotRepository::keywordSearchLimit);
-        QList<KeywordHit> scored;
-        while (every.next())
-            scored.append({every.int64("rowid"), -every.real("rank")});
+        SearchTestLibrary* lib = rankedLibrary();
+        const QString weights = kColumnWeights;
+        const QList<KeywordHit> scored = bm25Hits(lib, expression);
         QVERIFY(!scored.isEmpty());
         QCOMPARE(must(lib->repository->keywordSearch(expression)), scored);
 
@@ -787,24 +829,40 @@ private slots:
                  keys);
     }
 
-    // The all-words-or-any-word expression is matched as its any-word half and scored as a whole.
+    // The all-words-or-any-word expression is matched as its any-word half and scored as a whole;
+    // so is one whose any-word half leaves words out, each word a phrase or alternatives.
     void readFor_data()
     {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("read");
         QTest::addColumn<bool>("allTwice");
+        QTest::addColumn<QString>("plan");
         QTest::newRow("all or any") << R"(("a"* AND "b") OR ("a"* OR "b"))"
-                                    << R"("a"* OR "b")" << true;
+                                    << R"("a"* OR "b")" << true << "";
         QTest::newRow("three phrases") << R"(("a" AND "b" AND "c") OR ("a" OR "b" OR "c"))"
-                                       << R"("a" OR "b" OR "c")" << true;
-        QTest::newRow("other halves") << R"(("a" AND "b") OR ("a"))"
-                                      << R"(("a" AND "b") OR ("a"))" << false;
+                                       << R"("a" OR "b" OR "c")" << true << "";
+        QTest::newRow("a word left out") << R"(("a" AND "b") OR ("a"))"
+                                         << R"("a")" << false << "P 0";
+        QTest::newRow("words with alternatives")
+            << R"(("a" AND ("b" OR "c")) OR ("a" OR ("b" OR "c")))"
+            << R"("a" OR "b" OR "c")" << false << "A 0 1 1";
+        QTest::newRow("alternatives, a word left out")
+            << R"(("a"* AND "b" AND ("c" OR "d"*)) OR ("a"* OR ("c" OR "d"*)))"
+            << R"("a"* OR "c" OR "d"*)" << false << "P 0 1 1";
         QTest::newRow("other order") << R"(("a" AND "b") OR ("b" OR "a"))"
-                                     << R"(("a" AND "b") OR ("b" OR "a"))" << false;
+                                     << R"(("a" AND "b") OR ("b" OR "a"))" << false << "";
+        QTest::newRow("a word read that is not in the group")
+            << R"(("a" AND "b") OR ("a" OR "c"))"
+            << R"(("a" AND "b") OR ("a" OR "c"))" << false << "";
+        QTest::newRow("a word twice") << R"(("a" AND "a") OR ("a"))"
+                                      << R"(("a" AND "a") OR ("a"))" << false << "";
+        QTest::newRow("not among alternatives")
+            << R"(("a" AND ("b" NOT "c")) OR ("a"))"
+            << R"(("a" AND ("b" NOT "c")) OR ("a"))" << false << "";
         QTest::newRow("or in the first half") << R"(("a" OR "b") OR ("a" OR "b"))"
-                                              << R"(("a" OR "b") OR ("a" OR "b"))" << false;
+                                              << R"(("a" OR "b") OR ("a" OR "b"))" << false << "";
         QTest::newRow("one phrase") << R"("a")"
-                                    << R"("a")" << false;
+                                    << R"("a")" << false << "";
     }
 
     void readFor()
@@ -812,10 +870,66 @@ private slots:
         QFETCH(QString, expression);
         QFETCH(QString, read);
         QFETCH(bool, allTwice);
+        QFETCH(QString, plan);
         const FullTextRanking::Read planned = FullTextRanking::readFor(expression);
         QCOMPARE(planned.expression, read);
         QCOMPARE(planned.allTwice, allTwice);
+        QCOMPARE(planned.plan, plan);
+        QCOMPARE(planned.partial, plan.startsWith(u'P'));
         QCOMPARE(planned.keys, FullTextRanking::phraseKeys(read));
+        QStringList words;
+        for (const QStringList& phrases : planned.words)
+            words.append(phrases.join(u'|'));
+        if (!plan.isEmpty())
+            QCOMPARE(words.join(u' ').count(u'"'), read.count(u'"'));
+    }
+
+    // A read of the words' phrases with a plan scores as bm25 scores the whole expression; with
+    // words left out, a row that holds every word read ends it with an error and the report
+    // set, before any score could be wrong.
+    void wordReadScoresAsTheWholeExpression_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("no row holds every word read")
+            << R"(("quartz" AND "violet" AND "walnut" AND "item1"* AND "panel") OR )"
+               R"(("quartz" OR "violet" OR "walnut" OR "item1"*))"
+            << false;
+        QTest::newRow("every word read, with alternatives")
+            << R"(("zebra" AND ("amount" OR "amounts")) OR ("zebra" OR ("amount" OR "amounts")))"
+            << false;
+        QTest::newRow("rows hold every word read")
+            << R"(("cobalt" AND "panel" AND "maroon"*) OR ("cobalt" OR "maroon"*))" << true;
+    }
+
+    void wordReadScoresAsTheWholeExpression()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, ends);
+        SearchTestLibrary* lib = rankedLibrary();
+        must(lib->repository->keywordSearch(R"("panel")")); // adds the function
+        const FullTextRanking::Read read = FullTextRanking::readFor(expression);
+        QVERIFY(!read.plan.isEmpty());
+        SqlStatement statement = lib->db->prepare(
+            QStringLiteral("SELECT rowid, %1(screenshots_fts, ?, ?, ?, ?, %2) AS rank FROM "
+                           "screenshots_fts WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?")
+                .arg(QLatin1String(FullTextRanking::functionName), kColumnWeights));
+        FullTextRanking::Report report;
+        statement.bindAll(ScreenshotRepository::keywordSearchLimit, read.keys, read.plan);
+        sqlite3_bind_pointer(statement.handle(), 4, &report, FullTextRanking::reportType, nullptr);
+        statement.bind(5, read.expression).bind(6, ScreenshotRepository::keywordSearchLimit);
+        QList<KeywordHit> hits;
+        bool failed = false;
+        try {
+            while (statement.next())
+                hits.append({statement.int64("rowid"), -statement.real("rank")});
+        } catch (const DatabaseError&) {
+            failed = true;
+        }
+        QCOMPARE(failed, ends);
+        QCOMPARE(report.heldEveryWordRead, ends);
+        if (!ends)
+            QCOMPARE(hits, bm25Hits(lib, expression));
     }
 
     // Row counts of phrases are kept between reads only while the library stays the same: after
