@@ -153,12 +153,15 @@ int prepare(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_value* limit,
     owned->positions.assign(std::size_t(owned->phrases), Fts5PhraseIter{});
     owned->firstColumn.assign(std::size_t(owned->phrases), -1);
     if (sqlite3_value_type(mode) == SQLITE_TEXT) {
-        const QByteArray plan(reinterpret_cast<const char*>(sqlite3_value_text(mode)));
-        if (!readPlan(plan, *owned))
-            return SQLITE_ERROR;
         owned->report = report ? static_cast<FullTextRanking::Report*>(
                                      sqlite3_value_pointer(report, FullTextRanking::reportType))
                                : nullptr;
+        const QByteArray plan(reinterpret_cast<const char*>(sqlite3_value_text(mode)));
+        if (!readPlan(plan, *owned)) {
+            if (owned->report)
+                owned->report->readWhole = true;
+            return SQLITE_ERROR;
+        }
     } else if (sqlite3_value_int(mode) != 0 && owned->phrases > 1) {
         // Every phrase a word of its own.
         owned->wordOf.resize(std::size_t(owned->phrases));
@@ -350,7 +353,7 @@ void rank(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* contex
         // The row may hold the words this read leaves out too: only the whole expression
         // scores it. The read ends here.
         if (state->report)
-            state->report->heldEveryWordRead = true;
+            state->report->readWhole = true;
         sqlite3_result_error(context, "lorimek_bm25: a row holds every word read", -1);
         return;
     }

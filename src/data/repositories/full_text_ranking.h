@@ -35,8 +35,10 @@ public:
     static constexpr const char* reportType = "lorimek_bm25_report";
 
     struct Report {
-        // A row held every word of a partial read: the read ended there, with an error.
-        bool heldEveryWordRead = false;
+        // The read ended with an error before it could give a wrong score, and the expression
+        // is to be read as it is: a row held every word of a partial read, or the plan did not
+        // describe the read's phrases.
+        bool readWhole = false;
     };
     // What a skipped row gets (bm25 is never positive).
     static constexpr double skipped = 1e300;

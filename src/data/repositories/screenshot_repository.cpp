@@ -577,7 +577,7 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
         const FullTextRanking::Read read = FullTextRanking::readFor(query);
         if (!read.plan.isEmpty() && !(read.partial && mayHoldEveryWord(read.words))) {
             // The words' phrases once each; a row that may hold the common words as well ends
-            // the read, and the expression is read as it is.
+            // the read (as does a plan that does not fit), and the expression is read as it is.
             SqlStatement statement = m_db.prepare(
                 QStringLiteral("SELECT rowid AS id, lorimek_bm25(screenshots_fts, ?, ?, ?, ?, ") +
                 columnWeights +
@@ -589,7 +589,7 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
                                  nullptr);
             statement.bind(5, read.expression).bind(6, keywordSearchLimit);
             QList<KeywordHit> hits = readHits(statement);
-            if (!report.heldEveryWordRead)
+            if (!report.readWhole)
                 return hits;
         }
         const bool whole = !read.plan.isEmpty();

@@ -726,6 +726,8 @@ private slots:
         QTest::newRow("word with other forms, all read")
             << R"(("zebra" AND ("amount" OR "amounts")) OR ("zebra" OR ("amount" OR "amounts")))"
             << false;
+        QTest::newRow("a word the tokenizer reads as nothing")
+            << R"(("__" AND "zebra" AND "panel") OR ("__" OR "zebra"))" << false;
         QTest::newRow("word with other forms beside a common word")
             << R"(("quartz" AND ("violet" OR "violets") AND "panel"*) OR )"
                R"(("quartz" OR ("violet" OR "violets")))"
@@ -927,7 +929,7 @@ private slots:
             failed = true;
         }
         QCOMPARE(failed, ends);
-        QCOMPARE(report.heldEveryWordRead, ends);
+        QCOMPARE(report.readWhole, ends);
         if (!ends)
             QCOMPARE(hits, bm25Hits(lib, expression));
     }
