@@ -16,6 +16,14 @@ ShellModel::ShellModel(Router* router, ViewerState* viewer, SearchBarModel* sear
     , m_profile(ProfileSummary::describe(std::nullopt, std::nullopt))
     , m_footer(IndexingFooter::describe(0, QString()))
 {
+    m_buildingSettles.setSingleShot(true);
+    m_buildingSettles.setInterval(150);
+    connect(&m_buildingSettles, &QTimer::timeout, this, [this]() {
+        m_building = false;
+        if (m_shown && m_pageShown && m_firstFrame) {
+            runFirstShownAction();
+        }
+    });
     m_firstShownFallback.setSingleShot(true);
     m_firstShownFallback.setInterval(1000);
     connect(&m_firstShownFallback, &QTimer::timeout, this, &ShellModel::runFirstShownAction);
@@ -142,7 +150,12 @@ void ShellModel::pageShown()
 
 void ShellModel::setBuilding(bool building)
 {
-    m_building = building;
+    if (building) {
+        m_buildingSettles.stop();
+        m_building = true;
+    } else if (m_building) {
+        m_buildingSettles.start();
+    }
 }
 
 void ShellModel::runFirstShownAction()

@@ -67,7 +67,7 @@ public:
 
     // Runs once, the first time the shell is shown (the bootstrap, the change feed and the
     // interaction tracker are started there): once the window has drawn the shell's first page
-    // (pageShown()) and nothing is being built between frames any more (setBuilding()), so that
+    // (pageShown()) and nothing has been built between frames for a moment (setBuilding()), so that
     // start-up work never holds back the first page or shares the event loop with its building;
     // or after a second at the latest (a window that draws nothing, minimised or hidden, still
     // gets its services).
@@ -142,6 +142,9 @@ private:
     QMetaObject::Connection m_firstFrame;
     bool m_pageShown = false;
     bool m_building = false;
+    // Building comes in bursts (a grid grows its reach in steps, chips arrive with their
+    // counts): it counts as over once none has come for a while.
+    QTimer m_buildingSettles;
     QTimer m_firstShownFallback;
     void runFirstShownAction();
     bool m_pagesBetweenFrames = false;

@@ -261,6 +261,14 @@ void TestLorimekApp::servicesStartAfterTheShellsFirstFrame()
         window.update();
         QTRY_VERIFY(frames.size() > framesWhileBuilding);
         QCOMPARE(runs, 0);
+        // A pause between bursts of building does not count either.
+        models.shell().setBuilding(false);
+        models.shell().setBuilding(true);
+        const qsizetype framesInABurst = frames.size();
+        window.update();
+        QTRY_VERIFY(frames.size() > framesInABurst);
+        QTest::qWait(200);
+        QCOMPARE(runs, 0);
         const qsizetype framesBeforeThePage = frames.size();
         models.shell().setBuilding(false);
         window.update();
