@@ -466,23 +466,41 @@ QString FullTextRanking::phraseKeys(const QString& expression)
 
 namespace {
 
+// Steps through an expression a character at a time, keeping the depth of parentheses outside
+// quoted phrases.
+struct ExpressionCursor {
+    int depth = 0;
+    bool quoted = false;
+
+    // Takes `c` in; true when it stands outside quotes.
+    bool step(QChar c)
+    {
+        if (c == u'"') {
+            quoted = !quoted;
+            return false;
+        }
+        if (quoted)
+            return false;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        return true;
+    }
+};
+
 // Whether `text` is one group "( ... )" whose parentheses close at its end.
 bool isGroup(QStringView text)
 {
     if (!text.startsWith(u'(') || !text.endsWith(u')'))
         return false;
-    int depth = 0;
-    bool quoted = false;
+    ExpressionCursor cursor;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == u'"')
-            quoted = !quoted;
-        else if (!quoted && c == u'(')
-            ++depth;
-        else if (!quoted && c == u')' && --depth == 0 && i + 1 < text.size())
+        if (cursor.step(c) && c == u')' && cursor.depth == 0 && i + 1 < text.size())
             return false;
     }
-    return depth == 0 && !quoted;
+    return cursor.depth == 0 && !cursor.quoted;
 }
 
 QStringView inner(QStringView group)
@@ -490,22 +508,14 @@ QStringView inner(QStringView group)
     return group.mid(1, group.size() - 2);
 }
 
-// `text` split at `separator` outside quotes and parentheses.
+// `text` split at `separator` (which starts with a space) outside quotes and parentheses.
 QList<QStringView> splitTopLevel(QStringView text, QStringView separator)
 {
     QList<QStringView> parts;
-    int depth = 0;
-    bool quoted = false;
+    ExpressionCursor cursor;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'"')
-            quoted = !quoted;
-        else if (!quoted && c == u'(')
-            ++depth;
-        else if (!quoted && c == u')')
-            --depth;
-        else if (!quoted && depth == 0 && text.mid(i).startsWith(separator)) {
+        if (cursor.step(text.at(i)) && cursor.depth == 0 && text.mid(i).startsWith(separator)) {
             parts.append(text.mid(start, i - start));
             i += separator.size() - 1;
             start = i + 1;

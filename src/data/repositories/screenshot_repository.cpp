@@ -559,18 +559,22 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
             statement.bindAll(query, keywordSearchLimit);
             return readHits(statement);
         }
-        // The full-text columns' weights, in column order, for both ranking functions.
-        const QString columnWeights = QStringLiteral("8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0");
+        // The best rows by `rank`, a ranking function's call up to the full-text columns'
+        // weights (in column order, the same for both functions).
+        const auto rankedRead = [this](const QString& rank) {
+            return m_db.prepare(
+                QStringLiteral("SELECT rowid AS id, ") + rank +
+                QStringLiteral("8.0, 4.0, 5.0, 1.0, 6.0, 4.0, 2.0, 3.0, 2.0) AS rank "
+                               "FROM screenshots_fts WHERE screenshots_fts MATCH ? "
+                               "ORDER BY rank LIMIT ?"));
+        };
         // bm25 itself where the pruning one cannot be added (the same values either way).
         if (m_rankingFor != m_db.handle()) {
             m_rankingInstalled = FullTextRanking::install(m_db.handle(), "screenshots_fts");
             m_rankingFor = m_db.handle();
         }
         if (!m_rankingInstalled) {
-            SqlStatement statement = m_db.prepare(
-                QStringLiteral("SELECT rowid AS id, bm25(screenshots_fts, ") + columnWeights +
-                QStringLiteral(") AS rank FROM screenshots_fts "
-                               "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
+            SqlStatement statement = rankedRead(QStringLiteral("bm25(screenshots_fts, "));
             statement.bindAll(query, keywordSearchLimit);
             return readHits(statement);
         }
@@ -578,11 +582,8 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
         if (!read.plan.isEmpty() && !(read.partial && mayHoldEveryWord(read.words))) {
             // The words' phrases once each; a row that may hold the common words as well ends
             // the read (as does a plan that does not fit), and the expression is read as it is.
-            SqlStatement statement = m_db.prepare(
-                QStringLiteral("SELECT rowid AS id, lorimek_bm25(screenshots_fts, ?, ?, ?, ?, ") +
-                columnWeights +
-                QStringLiteral(") AS rank FROM screenshots_fts "
-                               "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
+            SqlStatement statement =
+                rankedRead(QStringLiteral("lorimek_bm25(screenshots_fts, ?, ?, ?, ?, "));
             FullTextRanking::Report report;
             statement.bindAll(keywordSearchLimit, read.keys, read.plan);
             sqlite3_bind_pointer(statement.handle(), 4, &report, FullTextRanking::reportType,
@@ -593,11 +594,8 @@ Result<QList<KeywordHit>> ScreenshotRepository::keywordSearch(const QString& que
                 return hits;
         }
         const bool whole = !read.plan.isEmpty();
-        SqlStatement statement = m_db.prepare(
-            QStringLiteral("SELECT rowid AS id, lorimek_bm25(screenshots_fts, ?, ?, ?, ") +
-            columnWeights +
-            QStringLiteral(") AS rank FROM screenshots_fts "
-                           "WHERE screenshots_fts MATCH ? ORDER BY rank LIMIT ?"));
+        SqlStatement statement =
+            rankedRead(QStringLiteral("lorimek_bm25(screenshots_fts, ?, ?, ?, "));
         statement.bindAll(
             keywordSearchLimit, whole ? FullTextRanking::phraseKeys(query) : read.keys,
             int(!whole && read.allTwice), whole ? query : read.expression, keywordSearchLimit);
