@@ -30,19 +30,33 @@ StackView {
             return
         }
         loadingComponent = component
-        component.statusChanged.connect(function loaded() {
+        const loaded = function () {
             if (component.status === Component.Loading)
                 return
             component.statusChanged.disconnect(loaded)
+            fileLoads = fileLoads.filter(load => load.handler !== loaded)
             if (loadingComponent === component)
                 loadingComponent = null
             if (request === requests)
                 build(component, properties, operation, request)
-        })
+        }
+        fileLoads = fileLoads.concat([{ component: component, handler: loaded }])
+        component.statusChanged.connect(loaded)
     }
 
     // A page's file being loaded, if any (it counts as building).
     property var loadingComponent: null
+    // Every file load still waited for, with its handler: the engine finishes pending loads
+    // when it shuts down, and a handler of a stack already gone must not run then.
+    property var fileLoads: []
+
+    Component.onDestruction: {
+        for (const load of fileLoads)
+            load.component.statusChanged.disconnect(load.handler)
+        fileLoads = []
+        if (building)
+            building.onStatusChanged = null
+    }
 
     function build(component, properties, operation, request) {
         if (component.status !== Component.Ready) {

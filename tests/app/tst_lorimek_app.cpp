@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestLorimekApp : public QObject {
     Q_OBJECT
 
@@ -26,6 +28,7 @@ private slots:
     void typeAheadKeys_data();
     void typeAheadKeys();
     void typingBeforeTheScreensReachesTheSearch();
+    void closingWhileAPageLoads();
     void bundledFacesLoad();
     void sceneGraphFollowsTheMachine_data();
     void sceneGraphFollowsTheMachine();
@@ -156,6 +159,30 @@ void TestLorimekApp::typingBeforeTheScreensReachesTheSearch()
     // From now on the field itself takes the keys.
     typeInto(window, "ice");
     QTRY_COMPARE(app.models().search().text(), QStringLiteral("invoice"));
+}
+
+// The engine finishes the loads still pending when it shuts down: a page stack gone by then must
+// not hear of its page's file (it crashed the process about one close in three).
+void TestLorimekApp::closingWhileAPageLoads()
+{
+    const auto pageFileLoading = [](QQuickWindow* window) {
+        const QList<QQuickItem*> items = window->findChildren<QQuickItem*>();
+        return std::any_of(items.cbegin(), items.cend(), [](const QQuickItem* item) {
+            const QVariant loading = item->property("loadingComponent");
+            return loading.isValid() && !loading.isNull() && loading.value<QObject*>();
+        });
+    };
+    for (int close = 0; close < 3; ++close) {
+        LorimekApp app;
+        QVERIFY(app.load());
+        QQuickWindow* window = app.window();
+        app.showInterface();
+        // The file loads within a few turns of the event loop: look after each one.
+        QDeadlineTimer deadline(10000);
+        while (!pageFileLoading(window) && !deadline.hasExpired())
+            QTest::qWait(1);
+        QVERIFY(pageFileLoading(window));
+    }
 }
 
 void TestLorimekApp::startupErrorReplacesTheScreens()
