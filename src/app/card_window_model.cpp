@@ -267,6 +267,12 @@ void CardWindowModel::rebuild()
         }
         endInsertRows();
     };
+    steps.move = [this](int from, int to) {
+        beginMoveRows({}, from, from, {}, to);
+        m_window.move(from, to);
+        m_windowKeys.move(from, to);
+        endMoveRows();
+    };
     if (ListDiff<qint64>::apply(m_windowKeys, keys, steps)) {
         // Kept rows may have moved or changed: take the new places and announce the rows whose
         // place or screenshot changed, one run at a time (a page appended below changes none).

@@ -6,9 +6,10 @@
 #include <functional>
 
 // Turns one list of keys into another with row removals and insertions, keeping every row whose
-// key is in both, so a view keeps the delegates of rows that stay. Works when the kept keys keep
-// their relative order (pages of a list sorted the same way); otherwise it says so and changes
-// nothing, and the caller resets instead. Keys must be unique within each list.
+// key is in both, so a view keeps the delegates of rows that stay. When the kept keys change their
+// relative order (a search ranked again), rows also move, where the caller can move them;
+// otherwise it says so and changes nothing, and the caller resets instead. Keys must be unique
+// within each list.
 template <typename Key> class ListDiff {
 public:
     struct Steps {
@@ -16,6 +17,9 @@ public:
         std::function<void(int first, int last)> remove;
         // Rows [first, last] of the target list arrive at those positions (front to back).
         std::function<void(int first, int last)> insert;
+        // Row `from` of the current list moves up to row `to` (optional; without it a change of
+        // order is refused).
+        std::function<void(int from, int to)> move;
     };
 
     static bool apply(const QList<Key>& from, const QList<Key>& to, const Steps& steps)
@@ -33,7 +37,8 @@ public:
         if (inTarget.size() != to.size() || inSource.size() != from.size()) {
             return false; // a key twice: rows cannot be told apart
         }
-        // The kept keys must appear in the same order in both lists.
+        // Do the kept keys appear in the same order in both lists?
+        bool inOrder = true;
         int lastTarget = -1;
         for (const Key& key : from) {
             const auto it = inTarget.constFind(key);
@@ -41,9 +46,13 @@ public:
                 continue;
             }
             if (*it < lastTarget) {
-                return false;
+                inOrder = false;
+                break;
             }
             lastTarget = *it;
+        }
+        if (!inOrder && !steps.move) {
+            return false;
         }
         // Removals, back to front so that earlier positions stay valid.
         for (int i = int(from.size()) - 1; i >= 0;) {
@@ -57,6 +66,31 @@ public:
             }
             steps.remove(first, i);
             i = first - 1;
+        }
+        if (!inOrder) {
+            // Each target position in turn takes its row: moved up from further down, or new.
+            QList<Key> current;
+            current.reserve(to.size());
+            for (const Key& key : from) {
+                if (inTarget.contains(key)) {
+                    current.append(key);
+                }
+            }
+            for (int i = 0; i < int(to.size()); ++i) {
+                const Key& key = to.at(i);
+                if (i < current.size() && current.at(i) == key) {
+                    continue;
+                }
+                if (!inSource.contains(key)) {
+                    steps.insert(i, i);
+                    current.insert(i, key);
+                    continue;
+                }
+                const int at = int(current.indexOf(key, i));
+                steps.move(at, i);
+                current.move(at, i);
+            }
+            return true;
         }
         // Insertions: every target position whose key was not there before.
         for (int j = 0; j < to.size();) {

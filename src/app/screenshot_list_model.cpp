@@ -90,6 +90,12 @@ void ScreenshotListModel::setItems(const QList<Screenshot>& items)
         }
         endInsertRows();
     };
+    // A search ranked again reorders its rows: moved, the cards and the focus stay.
+    steps.move = [&](int fromRow, int toRow) {
+        beginMoveRows({}, fromRow, fromRow, {}, toRow);
+        m_items.move(fromRow, toRow);
+        endMoveRows();
+    };
     if (!ListDiff<qint64>::apply(from, to, steps)) {
         beginResetModel();
         m_items = items;

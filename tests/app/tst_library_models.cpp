@@ -115,17 +115,36 @@ private slots:
         QCOMPARE(idsOf(model, ScreenshotListModel::IdRole).mid(0, 3), (QList<qint64>{0, 1, 2}));
     }
 
-    void reorderedListResets()
+    // A search ranked again (an opened result rises) reorders the list: its rows move, so the
+    // cards, and the focus on one of them, stay; the window of cards follows the same way.
+    void reorderedListMovesItsRows()
     {
         ScreenshotListModel model;
         QAbstractItemModelTester tester(&model);
-        model.setItems(shots(1, 5));
+        CardWindowModel window;
+        QAbstractItemModelTester windowTester(&window);
+        window.setWidth(1200);
+        window.setViewportHeight(800);
+        window.setSource(&model);
+        model.setItems(shots(1, 6));
+        const QPersistentModelIndex five = model.index(4);
+        const QPersistentModelIndex fiveCard = window.index(4);
+        QCOMPARE(window.data(fiveCard, ScreenshotListModel::IdRole).toLongLong(), 5);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        QList<Screenshot> reversed = shots(1, 5);
-        std::reverse(reversed.begin(), reversed.end());
-        model.setItems(reversed);
-        QCOMPARE(reset.size(), 1);
-        QCOMPARE(idsOf(model, ScreenshotListModel::IdRole), (QList<qint64>{5, 4, 3, 2, 1}));
+        QSignalSpy windowReset(&window, &QAbstractItemModel::modelReset);
+
+        QList<Screenshot> next = shots(1, 6);
+        std::reverse(next.begin(), next.end()); // 6 5 4 3 2 1
+        next.removeAt(2);                       // 4 gone
+        next.insert(1, shot(7));                // new
+        model.setItems(next);
+        QCOMPARE(reset.size() + windowReset.size(), 0);
+        QCOMPARE(idsOf(model, ScreenshotListModel::IdRole), (QList<qint64>{6, 7, 5, 3, 2, 1}));
+        QCOMPARE(idsOf(window, ScreenshotListModel::IdRole), (QList<qint64>{6, 7, 5, 3, 2, 1}));
+        QVERIFY(five.isValid());
+        QCOMPARE(five.row(), 2);
+        QVERIFY(fiveCard.isValid());
+        QCOMPARE(fiveCard.row(), 2);
     }
 
     void rolesForCards()
