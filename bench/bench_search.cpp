@@ -397,8 +397,10 @@ void dumpRankings(const QList<QueryClass>& classes, const QDateTime& now,
     }
     QTextStream out(&file);
     const auto exact = [](double value) { return QString::number(value, 'g', 17); };
+    int written = 0;
     for (const QueryClass& c : classes) {
         for (const QString& q : c.queries) {
+            ++written;
             const UnderstoodQuery understood = QueryUnderstanding::understand(q, now);
             const KeywordTerms terms = KeywordTerms::of(understood);
             const std::optional<FullTextStatistics> statistics =
@@ -420,11 +422,7 @@ void dumpRankings(const QList<QueryClass>& classes, const QDateTime& now,
             out << '\n';
         }
     }
-    std::printf("  rankings of %lld queries written to %s\n",
-                qlonglong(std::accumulate(
-                    classes.cbegin(), classes.cend(), qsizetype(0),
-                    [](qsizetype n, const QueryClass& c) { return n + c.queries.size(); })),
-                qPrintable(path));
+    std::printf("  rankings of %d queries written to %s\n", written, qPrintable(path));
 }
 
 void runSize(int size, const QString& folder, int perClass, int show, const QStringList& only,

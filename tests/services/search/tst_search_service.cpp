@@ -783,7 +783,6 @@ private slots:
         QFETCH(QString, expression);
         QFETCH(bool, skips);
         SearchTestLibrary* lib = rankedLibrary();
-        const QString weights = kColumnWeights;
         const QList<KeywordHit> scored = bm25Hits(lib, expression);
         QVERIFY(!scored.isEmpty());
         QCOMPARE(must(lib->repository->keywordSearch(expression)), scored);
@@ -792,7 +791,7 @@ private slots:
         SqlStatement skipping = lib->db->prepare(
             QStringLiteral("SELECT %1(screenshots_fts, ?, '', 0, %2) AS r FROM screenshots_fts "
                            "WHERE screenshots_fts MATCH ?")
-                .arg(QLatin1String(FullTextRanking::functionName), weights));
+                .arg(QLatin1String(FullTextRanking::functionName), kColumnWeights));
         skipping.bindAll(ScreenshotRepository::keywordSearchLimit, expression);
         int rows = 0;
         int skipped = 0;
